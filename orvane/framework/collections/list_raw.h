@@ -1,0 +1,135 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "orvane/framework/core/basics.h"
+#include "orvane/framework/core/ptr.h"
+
+namespace Kiv {
+
+/// A singly linked list that does not own its members, which carry the link as `T* fwkLrNext`.
+/// A member must leave the list before it dies. No operation allocates or raises.
+template <class T>
+class ListRaw {
+ public:
+  using Member = T;
+
+  /// A plain walk that keeps its current member alive. If that member leaves, the walk ends.
+  class LrIterator {
+   public:
+    explicit LrIterator(ListRaw const* list) noexcept : current_(list->head()) {}
+    T* ptr() const noexcept { return current_.ptr(); }
+    LrIterator& operator++() noexcept {
+      current_ = next(current_.ptr());
+      return *this;
+    }
+
+   private:
+    Ptr<T> current_;
+  };
+
+  ListRaw() = default;
+  ListRaw(ListRaw const&) = delete;
+  ListRaw& operator=(ListRaw const&) = delete;
+  ~ListRaw() { deleteAll(); }
+
+  U32 size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  U32 modificationCount() const noexcept { return modificationCount_; }
+  T* head() const noexcept { return head_; }
+  T* tail() const noexcept { return tail_; }
+  static T* next(T const* member) noexcept { return member->fwkLrNext; }
+
+  void pushFront(T* member) noexcept { linkAfter(nullptr, member); }
+  void pushBack(T* member) noexcept { linkAfter(tail_, member); }
+
+  /// Does nothing if `member` is not in the list.
+  void remove(T const* member) noexcept {
+    T* previous = nullptr;
+    for (T* m = head_; m; previous = std::exchange(m, next(m))) {
+      if (m == member) {
+        linkFrom(previous) = std::exchange(m->fwkLrNext, nullptr);
+        tail_ = tail_ == m ? previous : tail_;
+        --size_;
+        ++modificationCount_;
+        return;
+      }
+    }
+  }
+
+  void deleteAll() noexcept {
+    while (head_) {
+      head_ = std::exchange(head_->fwkLrNext, nullptr);
+    }
+    tail_ = nullptr;
+    size_ = 0;
+    ++modificationCount_;
+  }
+
+ private:
+  T*& linkFrom(T* previous) noexcept { return previous ? previous->fwkLrNext : head_; }
+
+  void linkAfter(T* previous, T* member) noexcept {
+    member->fwkLrNext = std::exchange(linkFrom(previous), member);
+    tail_ = tail_ == previous ? member : tail_;
+    ++size_;
+    ++modificationCount_;
+  }
+
+  U32 modificationCount_ = 0;
+  U32 size_ = 0;
+  T* head_ = nullptr;
+  T* tail_ = nullptr;
+};
+
+/// Walks the members that a list had when the walk began, holding a reference to each until its
+/// turn is over. A member that nobody else holds any more by then is passed over.
+template <class List>
+class SnapshotIterator {
+  using T = typename List::Member;
+
+ public:
+  /// A list of up to this many members is copied without touching the heap.
+  static constexpr U32 inlineCapacity = 8;
+
+  explicit SnapshotIterator(List const* list) {
+    if (list->size() > inlineCapacity) [[unlikely]] {
+      spilled_ = std::make_unique<T*[]>(list->size());
+    }
+    T** end = current_ = spilled_ ? spilled_.get() : inline_.data();
+    for (T* member = list->head(); member; member = List::next(member)) {
+      member->referencesInc();
+      *end++ = member;
+    }
+    end_ = end;
+  }
+  SnapshotIterator(SnapshotIterator const&) = delete;
+  SnapshotIterator& operator=(SnapshotIterator const&) = delete;
+  ~SnapshotIterator() {
+    std::for_each(current_, end_, [](T* member) { member->referencesDec(); });
+  }
+
+  /// The current member; null at the end.
+  T* ptr() const noexcept { return current_ != end_ ? *current_ : nullptr; }
+
+  SnapshotIterator& operator++() noexcept {
+    while (current_ != end_) {
+      (*current_++)->referencesDec();
+      if (current_ != end_ && (*current_)->references() != 1) {
+        break;
+      }
+    }
+    return *this;
+  }
+
+ private:
+  std::array<T*, inlineCapacity> inline_;  // deliberately not zeroed: this is on every change
+  std::unique_ptr<T*[]> spilled_;
+  T** current_;
+  T** end_;
+};
+
+}  // namespace Kiv

@@ -1,0 +1,52 @@
+#include "orvane/framework/entity/audience.h"
+
+#include <new>
+
+#include "orvane/framework/core/exception.h"
+
+namespace Kiv {
+
+inline SnapshotIterator<ReactorList> Audience::snapshot(AttributeId id) const {
+  try {
+    return SnapshotIterator<ReactorList>(&reactors_);
+  } catch (std::bad_alloc const&) {
+    // Nobody will hear of this change. The caller learns that from the exception; the attribute
+    // logs must learn it too, or their replicas would be wrong for good.
+    for (Ptr<Reactor> next = reactors_.head(); next;) {
+      Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
+      if (Reactor const* const owner = reactor->kivRawReactor();
+          owner && owner->isStreamAdapter()) {
+        reactor->onNotificationException(id);
+      }
+    }
+    throw;
+  }
+}
+
+void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
+                        void const* argument) const {
+  Ptr<PtrInterface const> const keepAlive = &notifier;
+  for (auto reactors = snapshot(id); Reactor* const reactor = reactors.ptr(); ++reactors) {
+    try {
+      Expect const guard(Exception::anyId);
+      callback(*reactor, argument);
+    } catch (...) {
+      reactor->onNotificationException(id);
+    }
+  }
+}
+
+void Audience::dismiss() noexcept {
+  for (Reactor* reactor = reactors_.head(); reactor; reactor = ReactorList::next(reactor)) {
+    reactor->listed_ = false;
+  }
+  reactors_.deleteAll();
+  while (weakHolders_) {
+    Ptr<Reactor> const holder = weakHolders_;
+    weakHolders_ = std::exchange(holder->nextWeakHolder_, nullptr);
+    holder->notifier_ = nullptr;
+    holder->onNotifierGone();
+  }
+}
+
+}  // namespace Kiv

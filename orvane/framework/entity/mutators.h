@@ -1,0 +1,164 @@
+// The algorithms behind every mutator of every entity class, each written once.
+//
+// They take the attribute as a type, `Attr`, with these members:
+//
+//     Owner                     the entity class
+//     id                        the attribute's identifier
+//     tell(reactor[, key])      calls the attribute's callback on one `Owner::NotifieeConst`
+//
+// All of them change first and announce afterwards, so a reactor reads the new state.
+
+#pragma once
+
+#include "orvane/framework/collections/value_map.h"
+#include "orvane/framework/core/text.h"
+#include "orvane/framework/entity/entity.h"
+
+namespace Kiv {
+
+/// Tells the reactors of `owner` that `Attr` has changed, under `key` if it is a collection.
+template <class Attr, class... Key>
+void announce(typename Attr::Owner const& owner, Key const&... key) {
+  auto const callback = [](Audience::Reactor& listed, [[maybe_unused]] void const* argument) {
+    using Reactor = typename Attr::Owner::NotifieeConst;
+    // The list of a derived class's entity also holds reactors of the base class and its siblings.
+    constexpr bool listIsUniform = std::derived_from<Reactor, EntityReactor<typename Attr::Owner>>;
+    if constexpr (listIsUniform) {
+      Attr::tell(static_cast<Reactor&>(listed), *static_cast<Key const*>(argument)...);
+    } else if (auto* const reactor = dynamic_cast<Reactor*>(&listed)) {
+      Attr::tell(*reactor, *static_cast<Key const*>(argument)...);
+    }
+  };
+  owner.audience()->tell(owner, Attr::id, callback, &key...);
+}
+
+/// The setter: compares, stores, announces.
+template <class Attr, class T>
+void assign(typename Attr::Owner& owner, T& field, T value) {
+  if (field == value) {
+    return;
+  }
+  // The old value dies after the announcement, since dying can run a reactor's code.
+  std::swap(field, value);
+  announce<Attr>(owner);
+}
+
+/// The operations that every keyed collection has, as a short-lived handle on one of them.
+template <class Attr, class Map>
+class Collection {
+ public:
+  using Owner = typename Attr::Owner;
+  using Key = typename Map::Key;
+  using Member = typename Map::Member;
+
+  Collection(Owner& owner, Map& map) noexcept : owner_(owner), map_(map) {}
+
+  void notify(Key const& key) const { announce<Attr>(owner_, key); }
+
+  /// Removes a member and announces that. Gives null, silently, if it is not in the collection.
+  Ptr<Member> remove(Member* member) const {
+    Ptr<Member> removed = map_.remove(member);
+    if (removed) {
+      if constexpr (std::derived_from<Member, Entity>) {
+        removed->parentIs(nullptr);
+      }
+      notify(Key(removed->fwkKey()));
+    }
+    return removed;
+  }
+
+  /// One announcement for each member, in map order.
+  void removeAll() const {
+    Ptr<Entity> const keepAlive = &owner_;
+    for (Ptr<Member> const& member : map_) {
+      remove(member.ptr());
+    }
+  }
+
+ protected:
+  Owner& owner_;
+  Map& map_;
+};
+
+/// A collection of plain values.
+template <class Attr, class Map>
+class ValueCollection : public Collection<Attr, Map> {
+  using Base = Collection<Attr, Map>;
+  using Value = typename Map::Value;
+
+ public:
+  using Base::Base;
+
+  void valueIs(typename Base::Key const& key, Value const& value) const {
+    if (this->map_.valueIs(key, value)) {
+      // A copy, since `key` may belong to something that a reactor changes.
+      this->notify(typename Base::Key(key));
+    }
+  }
+
+  /// The removed value, or the default one.
+  Value remove(typename Base::Member* entry) const {
+    auto const removed = Base::remove(entry);
+    return removed ? removed->value() : Value{};
+  }
+};
+
+/// The map of an entity's member entities. Those that outlive it lose their parent.
+template <class Member, class Key>
+class EntityMap : public HashMap<Member, Key> {
+ public:
+  ~EntityMap() override {
+    for (Ptr<Member> const& member : *this) {
+      member->parentIs(nullptr);
+    }
+  }
+};
+
+/// A collection of member entities, which it makes and owns.
+template <class Attr, class Map>
+class EntityCollection : public Collection<Attr, Map> {
+  using Base = Collection<Attr, Map>;
+  using Key = typename Base::Key;
+  using Member = typename Base::Member;
+
+ public:
+  using Base::Base;
+
+  /// Makes and links a member, without looking for an equal key and without announcing it.
+  template <class... Arguments>
+  Ptr<Member> create(Arguments&&... arguments) const {
+    auto member = make<Member>(std::forward<Arguments>(arguments)...);
+    member->parentAttrIdIs(Attr::id);
+    this->map_.insert(member.ptr());
+    member->parentIs(&this->owner_);
+    return member;
+  }
+
+  /// The member under `key`, made and announced if there is none.
+  Ptr<Member> findOrCreate(Key const& key) const {
+    Member* const found = this->map_[key];
+    return found ? found : announced(create(key));
+  }
+
+  /// The same for members that are also made with a description. Raises `NameInUseException` if
+  /// the member under `name` has another one.
+  Ptr<Member> findOrCreate(Key const& name, String8 const& description) const {
+    Member* const found = this->map_[name];
+    if (found && found->description() != description) {
+      throwNameInUseException(
+          "Reinstantiating the entity with name " + valueToStrep(name) +
+          " where constructor parameter attribute _description has a different value of " +
+          valueToStrep(description) + " than the current value of " +
+          valueToStrep(found->description()) + " not allowed");
+    }
+    return found ? found : announced(create(name, description));
+  }
+
+ private:
+  Ptr<Member> announced(Ptr<Member> member) const {
+    this->notify(member->fwkKey());
+    return member;
+  }
+};
+
+}  // namespace Kiv

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "orvane/framework/collections/list_raw.h"
+#include "orvane/framework/core/ptr.h"
+#include "orvane/framework/core/string.h"
+#include "orvane/framework/entity/reactor_flags.h"
+
+namespace Kiv {
+
+/// How a reactor wants to be told.
+struct ActivityConfig {
+  bool defers = false;  ///< later, when its owner drains it, rather than at once
+};
+
+/// Where a reactor's deferred notification stands.
+struct ActivitySm {
+  ActivityConfig config;
+  bool replaying = false;
+};
+
+/// The base of every reactor: an object that observes one other object, its *notifier*.
+///
+/// A reactor is called back exactly while it is both attached (`notifierIs`) and registered
+/// (`isRegisteredNotifieeIs`). It keeps its notifier alive, unless its hold is weak; the notifier
+/// never keeps the reactor alive.
+class PtrInterface::NotifieeConst : public PtrInterface {
+ public:
+  using Kiv_BitSet = ReactorFlags;
+
+  /// Values of the pending-attribute word, beside one attribute's identifier.
+  static constexpr AttributeId nothingPending = 0;
+  static constexpr AttributeId everythingPending = -1;
+  /// As `everythingPending`, with every collection told as a whole, changed or not.
+  static constexpr AttributeId everythingPendingUnkeyed = -2;
+
+  ~NotifieeConst() override;
+
+  Ptr<PtrInterface const> notifier() const noexcept { return notifier_; }
+  /// Attaches to `notifier`, or detaches for null.
+  virtual void notifierIs(Ptr<PtrInterface const> const& notifier);
+
+  bool isRegisteredNotifiee() const noexcept { return registered_; }
+  virtual void isRegisteredNotifieeIs(bool registered) const;
+
+  /// A weak hold does not keep the notifier alive; the reactor is detached when it dies. Only an
+  /// object with an `audience()` can be held weakly, and any other is counted as before.
+  bool isWeakReference() const noexcept { return weak_; }
+  void isWeakReferenceIs(bool weak) noexcept;
+
+  /// Switching off unregisters; switching on again undoes that, at the end of the list.
+  void hasNotificationActiveIs(bool active) override;
+
+  /// Marks the reactor for deletion, or takes the mark away.
+  virtual void kivDoZombieReactors(bool marked) { kivMarkedForDeletionIs(marked); }
+
+  /// The notifier's name; empty when detached.
+  virtual Name name() const;
+
+  Kiv_BitSet& kiv_bitSet() noexcept { return flags_; }
+  Kiv_BitSet kiv_bitSet() const noexcept { return flags_; }
+
+  /// The reactor on whose behalf this one listens: itself, unless it is a `Relay`.
+  virtual NotifieeConst* kivRawReactor() const { return const_cast<NotifieeConst*>(this); }
+  virtual Ptr<NotifieeConst> kivReactor() const { return kivRawReactor(); }
+  /// Gives a `Relay` its owner. Other reactors have none.
+  virtual void kivReactorAdapterIs(NotifieeConst* /*owner*/) noexcept {}
+  virtual bool isStreamAdapter() const { return false; }
+
+  /// A change named by number, as a `Relay` hands it on. `key` points to a collection member's key.
+  virtual void doNotification(AttributeId id, void const* /*key*/) { onAttribute(id); }
+  virtual void onAttribute(AttributeId /*id*/) {}
+  virtual void onNotification() {}
+
+  /// The notifier has lost its last reference and is about to die.
+  virtual void onZeroReferences() {}
+
+  /// This reactor's callback for `id` raised. The exception is still being handled, so
+  /// `std::current_exception` gives it. What this raises in turn reaches the mutator's caller.
+  virtual void onNotificationException(AttributeId /*id*/) {}
+
+  /// What a deferring reactor still has to be told.
+  AttributeId pendingAttribute() const noexcept { return pendingAttribute_; }
+  void pendingAttributeIs(AttributeId pending) noexcept { pendingAttribute_ = pending; }
+
+  /// Takes a change over for later if the reactor defers, counting it in `keyedChanges` (up to
+  /// 255) if that is given. False means that the caller is to deliver it now.
+  bool kivOnAttribute(AttributeId id, U8* keyedChanges) noexcept;
+
+  /// Delivers what the pending-attribute word holds, and clears it.
+  virtual void handleNotification(ActivityConfig* config);
+
+  ActivitySm* actsm() noexcept { return &activity_; }
+
+ protected:
+  NotifieeConst() noexcept : PtrInterface(notificationActiveBit) {}
+
+  PtrInterface* rawNotifier() const noexcept { return const_cast<PtrInterface*>(notifier_); }
+
+  /// Asked between two replayed notifications: whether the reactor still wants the rest.
+  bool redispatch(ActivitySm const* sm) const noexcept {
+    return sm->replaying && notifier_ && hasNotificationActive();
+  }
+
+  void leaveList() const noexcept;
+
+ private:
+  friend class Audience;
+  friend class ListRaw<NotifieeConst>;
+
+  /// Only a reactor that has made sure of its notifier's class may stand in its list, since the
+  /// notifier calls that class's callbacks on every reactor there without asking.
+  virtual bool isListable() const noexcept { return false; }
+  /// A weakly held notifier has died.
+  virtual void onNotifierGone() noexcept {}
+
+  void joinList() const;
+  void takeHold() noexcept;
+  void letGo() noexcept;
+
+  Kiv_BitSet flags_ = Kiv_BitSet::enabled;
+  AttributeId pendingAttribute_ = nothingPending;
+  ActivitySm activity_;
+  bool weak_ = false;
+  mutable bool registered_ : 1 = false;
+  mutable bool listed_ : 1 = false;
+  PtrInterface const* notifier_ = nullptr;
+  NotifieeConst* nextWeakHolder_ = nullptr;
+  NotifieeConst* fwkLrNext = nullptr;
+};
+
+/// The base of the reactors of class `Notifier`. An object of another class detaches it.
+template <class Notifier, class Base = PtrInterface::NotifieeConst>
+class ReactorOf : public Base {
+ public:
+  ~ReactorOf() override { this->leaveList(); }
+
+  Ptr<Notifier const> notifier() const noexcept {
+    return static_cast<Notifier const*>(this->rawNotifier());
+  }
+  void notifierIs(Ptr<PtrInterface const> const& notifier) override {
+    Base::notifierIs(dynamic_cast<Notifier const*>(notifier.ptr()));
+  }
+
+ private:
+  bool isListable() const noexcept final { return true; }
+};
+
+/// A reactor of class `Notifier` that may also change it.
+template <class Notifier>
+class NotifieeOf : public Notifier::NotifieeConst {
+ public:
+  Ptr<Notifier> notifier() const noexcept {
+    return const_cast<Notifier*>(Notifier::NotifieeConst::notifier().ptr());
+  }
+};
+
+}  // namespace Kiv
