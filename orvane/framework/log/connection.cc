@@ -1,0 +1,121 @@
+#include "orvane/framework/log/connection.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace Kiv {
+namespace {
+
+/// Each round reads at most 64 KiB and writes about one buffer.
+constexpr int roundsPerService = 8;
+
+}  // namespace
+
+Connection::Connection(int socket, Options options) : Connection(nullptr, std::move(options)) {
+  stream_ = std::make_unique<SocketStream>(socket);
+}
+
+Connection::Connection(std::unique_ptr<ByteStream> stream, Options options)
+    : demuxer_(make<NboAttrLog::Demuxer>(std::move(options))), stream_(std::move(stream)) {}
+
+Connection::~Connection() { close(); }
+
+void Connection::publish(ValidPtr<Entity> const& root) {
+  Ptr<Connection> const keepAlive = this;
+  demuxer_->publish(*root);
+}
+
+bool Connection::wantsToWrite() const noexcept {
+  if (!isOpen()) {
+    // A setter that failed has closed the log but, making no system call, not the socket.
+    return stream_ != nullptr;
+  }
+  return !out()->unsent().empty() || demuxer_->hasRunnableFlowOut();
+}
+
+void Connection::close() noexcept {
+  Ptr<Connection> const keepAlive = this;
+  stream_.reset();
+  demuxer_->close();
+}
+
+bool Connection::service() {
+  if (inService_) {
+    throwInternalException("a connection cannot be serviced from a reactor that it is running");
+  }
+  Ptr<Connection> const keepAlive = this;
+  ScopedValue const servicing(inService_, true);
+
+  // Writing comes first, so that a change is on its way while we look for input.
+  bool mayWrite = send();
+  bool mayRead = true;
+  for (int round = 0; round < roundsPerService && (mayRead || (mayWrite && wantsToWrite()));
+       ++round) {
+    mayRead = mayRead && receive();
+    mayWrite = mayWrite && send();
+  }
+  if (writeError_ != 0 && !mayRead) {
+    handleEnd(writeError_);
+  }
+  if (!isOpen()) {
+    close();
+  }
+  return isOpen() && (mayRead || (mayWrite && wantsToWrite()));
+}
+
+/// True if the stream took everything.
+bool Connection::send() noexcept {
+  demuxer_->runFlowOuts();
+  if (!isOpen() || writeError_ != 0) {
+    return false;
+  }
+  std::string_view const unsent = out()->unsent();
+  if (unsent.empty()) {
+    return true;
+  }
+  // An error is acted on only after what the peer sent before it left has been applied.
+  ByteStream::Transfer const sent = stream_->write(unsent);
+  writeError_ = sent.error;
+  out()->markSent(sent.bytes);
+  return sent.bytes == unsent.size();
+}
+
+/// True if there may be more to read.
+bool Connection::receive() noexcept {
+  std::span<char> space;
+  try {
+    space = isOpen() ? demuxer_->inputSpace() : space;
+  } catch (...) {
+    demuxer_->failWithCurrentException();
+  }
+  if (!isOpen()) {
+    return false;
+  }
+  ByteStream::Transfer const received = stream_->read(space);
+  if (received.bytes != 0) {
+    demuxer_->inputArrived(received.bytes);
+    demuxer_->applyInput();
+  }
+  if (received.ended || received.error != 0) {
+    handleEnd(received.error);
+  }
+  // A short read has emptied the socket, which saves asking again. Before giving up, though, ask.
+  return isOpen() && (writeError_ != 0 ? received.bytes != 0 : received.bytes == space.size());
+}
+
+void Connection::handleEnd(int error) noexcept {
+  if (demuxer_->hasIncompleteInput()) {
+    demuxer_->fail("the stream ended inside a frame or a transmission");
+  } else if (error != 0 && error != EPIPE && error != ECONNRESET) {
+    std::array<char, 128> reason{};
+    std::snprintf(reason.data(), reason.size(), "the socket failed: %s", std::strerror(error));
+    demuxer_->fail(reason.data());
+  } else if (access().thisEndWrites && (error != 0 || wantsToWrite() || demuxer_->hasFlowOut())) {
+    demuxer_->fail("the peer left before it had everything");
+  }
+  demuxer_->close();
+}
+
+}  // namespace Kiv

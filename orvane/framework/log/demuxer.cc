@@ -1,0 +1,211 @@
+// The demultiplexer's life, its adapters and its roots.
+
+#include "orvane/framework/log/demuxer.h"
+
+#include <algorithm>
+
+#include "orvane/framework/log/demuxer_manager.h"
+
+namespace Kiv::NboAttrLog {
+namespace {
+
+// The accepting end issues 3, 7, 11 and so on, the connecting end 5, 9, 13.
+constexpr U64 entityIdStep = 4;
+
+EntityId beforeFirstEntityId(End end) { return {end == End::accepting ? 3 - entityIdStep : 1}; }
+
+}  // namespace
+
+Demuxer::Demuxer(Options options)
+    : in_(make<In>()),
+      out_(make<Out>(in_, std::move(options.peerName))),
+      end_(options.end),
+      access_(options.access),
+      dir_(options.dir ? std::move(options.dir) : make<Dir>()),
+      channel_(std::move(options.channel)),
+      lastEntityId_(beforeFirstEntityId(end_)) {
+  out_ << streamMagic << formatVersion << end_;
+  out_->commitUnframed();
+  serial_ = globalNboAttrLogDemuxerManager()->add(this);
+  in_->demuxer_ = this;
+}
+
+Demuxer::~Demuxer() { close(); }
+
+void Demuxer::accessIs(Access access) noexcept {
+  access_ = access;
+  for (Ptr<StreamAdapter> const& adapter : adapters_) {
+    adapter->followAccess();
+  }
+}
+
+void Demuxer::close() noexcept {
+  if (!isOpen()) {
+    return;
+  }
+  // From here on no adapter can find this demultiplexer, whatever the code below sets off.
+  in_->demuxer_ = nullptr;
+  globalNboAttrLogDemuxerManager()->remove(serial_);
+  out_->markSent(out_->unsent().size());
+
+  wakeFlowOuts();
+  while (hasRunnableFlowOut()) {
+    static_cast<FlowOut*>(runnable_.next())->adapter_.leaveLog();
+  }
+  for (Ptr<StreamAdapter> const& adapter : adapters_) {
+    adapter->leaveLog();
+    adapter->isRoot_ = false;
+  }
+  flowIns_.clear();
+  adapters_.clear();
+  std::exchange(roots_, {}).clear();
+}
+
+void Demuxer::errorIs(std::string_view reason) noexcept {
+  errorSize_ = reason.copy(error_.data(), error_.size());
+}
+
+void Demuxer::fail(std::string_view reason) noexcept {
+  if (isOpen()) {
+    errorIs(reason);
+    close();
+  }
+}
+
+void Demuxer::failWithCurrentException() noexcept {
+  try {
+    throw;
+  } catch (std::bad_alloc const&) {
+    fail("out of memory");
+  } catch (std::exception const& error) {
+    fail(error.what());
+  } catch (...) {
+    fail("an exception of an unknown class");
+  }
+}
+
+void Demuxer::countRefusal(std::string_view reason) noexcept {
+  ++refusedMessages_;
+  if (isOpen()) {
+    errorIs(reason);  // but never over the reason for closing
+  }
+}
+
+EntityId Demuxer::newEntityId() noexcept {
+  do {
+    lastEntityId_.value += entityIdStep;
+  } while (adapters_.contains(lastEntityId_));  // only if the peer has strayed into our range
+  return lastEntityId_;
+}
+
+void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
+  if (id <= EntityId::logRoot()) {
+    throwRangeException("malformed message: it gives an entity a reserved identifier");
+  }
+  Ptr<StreamAdapter> const holder = reactor(id);
+  Entity const* const held = holder ? holder->kivNotifierEntity() : nullptr;
+  if (!holder || (entity && held == entity)) {
+    return;
+  }
+  if (holder->isRoot_ || (held && held->parent())) {
+    throwRangeException("malformed message: it gives an entity the identifier of another");
+  }
+  holder->doRemountSelf(nullptr);
+}
+
+void Demuxer::file(StreamAdapter& adapter, EntityId id) {
+  if (!isOpen()) {
+    return;
+  }
+  Ptr<StreamAdapter> const keepAlive = &adapter;
+  checkEphemeralEntityDeletion(adapter.kivNotifierEntity(), id);
+  reactorDel(id);  // an earlier adapter of the same entity
+  if (adapters_.remove(keepAlive)) {
+    flowInDel(adapter.entityId_);
+  }
+  adapter.entityId_ = id;
+  adapters_.insert(&adapter);
+}
+
+Ptr<StreamAdapter> Demuxer::reactorDel(EntityId id) noexcept {
+  Ptr<StreamAdapter> adapter = reactor(id);
+  if (adapter) {
+    adapter->installFlowOut(nullptr);
+    forget(*adapter);
+  }
+  return adapter;
+}
+
+void Demuxer::forget(StreamAdapter& adapter) noexcept {
+  Ptr<StreamAdapter> const keepAlive = &adapter;
+  if (adapters_.remove(keepAlive)) {
+    flowInDel(adapter.entityId_);
+  }
+  if (std::exchange(adapter.isRoot_, false)) {
+    auto const root = std::find_if(roots_.begin(), roots_.end(), [&](auto const& entry) {
+      return entry.second.adapter == &adapter;
+    });
+    if (root != roots_.end()) {
+      auto const node = roots_.extract(root);  // its entity dies only once the map is consistent
+    }
+  }
+}
+
+ReactorFlags Demuxer::rootFlags() const noexcept {
+  ReactorFlags flags = ReactorFlags::holdsWeakly;
+  flags.flagIs(ReactorFlags::readOnly, !access_.thisEndWrites);
+  flags.flagIs(ReactorFlags::readOnlyProxy, !access_.peerWrites);
+  return flags;
+}
+
+void Demuxer::holdAsRoot(StreamAdapter& adapter) {
+  Entity* const entity = adapter.kivNotifierEntity();
+  Root& root = roots_[{entity->fwkType(), entity->name()}];
+  if (root.adapter == &adapter) {
+    return;
+  }
+  if (root.entity && out_->inFlowOutStep()) {
+    displacedRoots_.push_back(root.entity);  // its death would run reactors within the step
+  }
+  Root const earlier = std::exchange(root, {&adapter, entity});
+  adapter.isRoot_ = true;
+  if (earlier.adapter) {
+    earlier.adapter->isRoot_ = false;
+    earlier.adapter->doRemountSelf(nullptr);
+  }
+}
+
+void Demuxer::announceRoot(StreamAdapter& adapter) {
+  if (adapter.has(ReactorFlags::readOnly)) {
+    throw ReadOnlyException("this end of the connection may not write");
+  }
+  Ptr<Demuxer> const demuxer = adapter.streamDemuxer();
+  adapter.doAssignEntityId();
+  try {
+    adapter.doSerializeOrphan();
+    demuxer->holdAsRoot(adapter);
+  } catch (...) {
+    // The peer may or may not have been told. Only a new connection puts that right.
+    demuxer->failWithCurrentException();
+    throw;
+  }
+}
+
+EntityId Demuxer::publish(Entity& entity) {
+  if (!isOpen()) {
+    throw EntityIdUnavailableException("the attribute log is closed");
+  }
+  Ptr<StreamAdapter> adapter = entity.kivNboAttrLogSa(out_);
+  if (!adapter || reactor(adapter->entityId()) != adapter.ptr()) {
+    adapter = entity.kivNboAttrLogSaIs(rootFlags(), 1, out_, channel_.ptr());
+    announceRoot(*adapter);
+  }
+  return adapter->entityId();
+}
+
+void throwReadOnlyProxy(String8 const& fullName, Out const& out) {
+  throwInternalException("write-update from readonly proxy: " + fullName +
+                         " peerName: " + out.peerName());
+}
+
+}  // namespace Kiv::NboAttrLog

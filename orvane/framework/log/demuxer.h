@@ -1,0 +1,160 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include "orvane/framework/entity/dir.h"
+#include "orvane/framework/log/stream_adapter.h"
+
+namespace Kiv::NboAttrLog {
+
+/// Which ends of a log may write. It covers every adapter on the log and every root announcement.
+struct Access {
+  bool thisEndWrites = false;
+  bool peerWrites = false;
+
+  static constexpr Access source() { return {true, false}; }
+  static constexpr Access replica() { return {false, true}; }
+  /// Either end may write, though only one at a time: nothing arbitrates.
+  static constexpr Access shared() { return {true, true}; }
+};
+
+/// What the owner of a log decides.
+struct Options {
+  End end;
+  Access access;
+  /// Where the peer's roots are looked for and entered. If null, the log makes one of its own.
+  Ptr<Dir> dir = nullptr;
+  /// Shown in errors.
+  String8 peerName = {};
+  /// Handed to every adapter, if not null.
+  Ptr<MsgChannel::Constrainer::KivEntry> channel = nullptr;
+};
+
+/// One end of an attribute log, short of moving the bytes. It cuts the input into frames and hands
+/// each to its adapter, takes turns among the flow-outs, and owns the adapters and the roots.
+class Demuxer : public PtrInterface {
+ public:
+  explicit Demuxer(Options options);
+  ~Demuxer() override;
+
+  Ptr<Out> const& out() const noexcept { return out_; }
+  Ptr<Dir> const& dir() const noexcept { return dir_; }
+
+  Access access() const noexcept { return access_; }
+  void accessIs(Access access) noexcept;
+
+  // Its health.
+
+  bool isOpen() const noexcept { return in_->demuxer() != nullptr; }
+  /// Frees every adapter and flow, and lets go of the roots. It may be called from any reactor.
+  void close() noexcept;
+  /// Closes, keeping `reason` as the last error.
+  void fail(std::string_view reason) noexcept;
+  void failWithCurrentException() noexcept;
+
+  std::string_view lastError() const noexcept { return {error_.data(), errorSize_}; }
+  U64 refusedMessages() const noexcept { return refusedMessages_; }
+  U64 unknownEntities() const noexcept { return unknownEntities_; }
+  U64 unknownEnums() const noexcept { return unknownEnums_; }
+  void countRefusal(std::string_view reason) noexcept;
+  void unknownEntitiesInc() noexcept { ++unknownEntities_; }
+  void unknownEnumsInc(U32 count) noexcept { unknownEnums_ += count; }
+
+  // Adapters and roots.
+
+  /// The adapter filed under `id`, borrowed; or null.
+  StreamAdapter* reactor(EntityId id) const noexcept { return adapters_[id]; }
+  U32 reactorCount() const noexcept { return adapters_.size(); }
+  /// Unfiles an adapter, with its flows, and hands it back.
+  Ptr<StreamAdapter> reactorDel(EntityId id) noexcept;
+
+  /// Makes sure that the peer may give `id` to `entity`, which is null if it is yet to be made.
+  /// If `id` still names a member that was deleted at this end, that one is taken off the log.
+  /// Raises `RangeException` if it is reserved or names any other entity.
+  void checkEphemeralEntityDeletion(Entity const* entity, EntityId id);
+
+  /// The identifier of `entity`, which is announced as a root unless it is on the log already.
+  EntityId publish(Entity& entity);
+
+  // Input.
+
+  /// Where to put bytes from the peer, and how many were put there.
+  std::span<char> inputSpace();
+  void inputArrived(std::size_t bytes) noexcept { in_->buffer_.grow(bytes); }
+  /// Applies every frame that has arrived whole.
+  void applyInput() noexcept;
+  /// Whether the peer is in the middle of a frame, a string or a full transmission.
+  bool hasIncompleteInput() const noexcept { return in_->buffer_.size() != 0 || !flowIns_.empty(); }
+
+  /// Borrowed; null if the entity has none.
+  FlowIn* flowIn(EntityId id) const noexcept { return flowIns_[id]; }
+  FlowIn* flowInIs(EntityId id);
+  void flowInDel(EntityId id) noexcept { flowIns_.erase(id); }
+
+  // Flow-outs.
+
+  /// Gives `adapter` a flow-out, unless it has one, and schedules it.
+  FlowOut& createFlowOut(StreamAdapter& adapter, ConnectDesc const& connectDesc, AttributeId start);
+  bool hasRunnableFlowOut() const noexcept { return runnable_.isLinked(); }
+  bool hasFlowOut() const noexcept { return hasRunnableFlowOut() || waiting_.isLinked(); }
+  /// Runs steps, one adapter after another in turn, for as long as there is room.
+  void runFlowOuts() noexcept;
+
+ private:
+  friend class Kiv::StreamAdapter;
+
+  using RootKey = std::pair<KivType const*, Name>;
+  struct Root {
+    Ptr<StreamAdapter> adapter;
+    Ptr<Entity> entity;
+  };
+
+  void errorIs(std::string_view reason) noexcept;
+
+  EntityId newEntityId() noexcept;
+  ReactorFlags rootFlags() const noexcept;
+  void file(StreamAdapter& adapter, EntityId id);
+  void forget(StreamAdapter& adapter) noexcept;
+  void holdAsRoot(StreamAdapter& adapter);
+  static void announceRoot(StreamAdapter& adapter);
+
+  bool acceptPreamble();
+  bool applyNextFrame();
+  void deliver(MsgHeader const& header);
+  void receiveRoot();
+
+  void step(FlowOut& flow);
+  void wakeFlowOuts() noexcept;
+  static void unschedule(FlowOut& flow) noexcept { flow.unlink(); }
+
+  Ptr<In> in_;
+  Ptr<Out> out_;
+  End end_;
+  Access access_;
+  Ptr<Dir> dir_;
+  Ptr<MsgChannel::Constrainer::KivEntry> channel_;
+  U64 serial_ = 0;  // in the manager
+  EntityId lastEntityId_;
+  bool hasSeenPreamble_ = false;
+
+  HashMap<StreamAdapter, EntityId> adapters_;
+  HashMap<FlowIn, EntityId> flowIns_;
+  std::map<RootKey, Root> roots_;
+  std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
+  FlowQueueLink runnable_;
+  FlowQueueLink waiting_;  // those that made no progress, until something happens
+
+  // Fixed storage, since the error to be kept may be that memory has run out.
+  std::array<char, 512> error_{};
+  std::size_t errorSize_ = 0;
+  U64 refusedMessages_ = 0;
+  U64 unknownEntities_ = 0;
+  U64 unknownEnums_ = 0;
+};
+
+/// Raises the `InternalException` with which a write by a read-only peer is refused.
+[[noreturn]] void throwReadOnlyProxy(String8 const& fullName, Out const& out);
+
+}  // namespace Kiv::NboAttrLog

@@ -1,0 +1,71 @@
+// How an entity finds its adapters. It keeps no table: their relays lead its reactor list.
+
+#include "orvane/framework/log/demuxer.h"
+
+namespace Kiv {
+namespace {
+
+using Adapter = Entity::KivNboAttrLogSa;
+
+/// The first adapter of `entity` that `matches`, or null.
+template <class Predicate>
+Ptr<Adapter> findAdapter(Entity const& entity, Predicate matches) {
+  for (auto* reactor = entity.reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
+    auto* const owner = reactor->kivRawReactor();
+    if (owner && owner->isStreamAdapter() && matches(*static_cast<Adapter*>(owner))) {
+      return static_cast<Adapter*>(owner);
+    }
+  }
+  return nullptr;
+}
+
+bool isOpenToPeer(Adapter const& adapter) {
+  NboAttrLog::Demuxer const* const demuxer = adapter.streamDemuxer();
+  return demuxer && demuxer->access().peerWrites;
+}
+
+}  // namespace
+
+Ptr<Adapter> Entity::kivNboAttrLogSa(Ptr<NboAttrLog::Out const> const& out) const {
+  return findAdapter(*this, [&](Adapter const& adapter) {
+    return adapter.nboAttrLogOut() == out ||
+           (!out && adapter.hasUnifiedEntityId() && isOpenToPeer(adapter));
+  });
+}
+
+Ptr<Adapter> Entity::kivNboAttrLogSaOn(NboAttrLog::Demuxer const* demuxer) const {
+  return findAdapter(*this,
+                     [&](Adapter const& adapter) { return adapter.streamDemuxer() == demuxer; });
+}
+
+Ptr<Adapter> Entity::kivNboAttrLogSaForMsgChannel(Ptr<Adapter> const& given) const {
+  auto const* const channel = given->msgChannel();
+  return findAdapter(*this, [&](Adapter const& adapter) {
+    return given != &adapter && adapter.entityId().isOdd() && isOpenToPeer(adapter) &&
+           (adapter.msgChannel() == channel || (!channel && adapter.hasUnifiedEntityId()));
+  });
+}
+
+ValidPtr<Adapter> Entity::kivNboAttrLogSaIs(ReactorFlags, U32, Ptr<NboAttrLog::Out> const&,
+                                            PtrInterface*) {
+  throwInternalException("an entity of this class cannot be put on an attribute log");
+}
+
+Ptr<Adapter> Entity::kivNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out) {
+  NboAttrLog::Demuxer* const demuxer = out ? out->demuxer() : nullptr;
+  Ptr<Adapter> adapter = demuxer ? kivNboAttrLogSa(out) : nullptr;
+  if (adapter) {
+    demuxer->reactorDel(adapter->entityId());
+  }
+  return adapter;
+}
+
+EntityId Entity::entityId(Ptr<NboAttrLog::Out const> const& out) const {
+  Ptr<NboAttrLog::Demuxer> const demuxer = out ? out->demuxer() : nullptr;
+  if (!demuxer) {
+    throw EntityIdUnavailableException("the attribute log is closed");
+  }
+  return demuxer->publish(const_cast<Entity&>(*this));
+}
+
+}  // namespace Kiv

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <any>
+#include <optional>
+#include <set>
+
+#include "orvane/framework/collections/hash_map.h"
+#include "orvane/framework/log/frame.h"
+
+namespace Kiv {
+
+class StreamAdapter;
+
+struct EntityUriPath {
+  String8 path;
+};
+
+/// The two paths between which a flow runs. Both are empty for an adapter's own flow-out.
+struct ConnectDesc {
+  EntityUriPath from;
+  EntityUriPath to;
+};
+
+namespace NboAttrLog {
+
+/// A place in a circular list of flow-outs. It leaves the list when it dies, so cancelling a
+/// flow-out costs nothing. One that is not part of a flow-out is the list's head.
+class FlowQueueLink {
+ public:
+  FlowQueueLink() noexcept = default;
+  FlowQueueLink(FlowQueueLink const&) = delete;
+  FlowQueueLink& operator=(FlowQueueLink const&) = delete;
+  ~FlowQueueLink() { unlink(); }
+
+  bool isLinked() const noexcept { return next_ != this; }
+  FlowQueueLink* next() const noexcept { return next_; }
+
+  void unlink() noexcept {
+    previous_->next_ = next_;
+    next_->previous_ = previous_;
+    previous_ = next_ = this;
+  }
+
+  void moveToBackOf(FlowQueueLink& head) noexcept {
+    unlink();
+    next_ = &head;
+    previous_ = std::exchange(head.previous_, this);
+    previous_->next_ = this;
+  }
+
+ private:
+  FlowQueueLink* previous_ = this;
+  FlowQueueLink* next_ = this;
+};
+
+/// What an adapter still has to send, and where it stopped. The base holds the position; each
+/// adapter's own class adds the marks that say what is due. Its adapter owns it.
+class FlowOut : public PtrInterface, private FlowQueueLink {
+ public:
+  /// As a start attribute: everything is due.
+  static constexpr AttributeId fromTheStart = 0;
+  /// As a start attribute: nothing is due until somebody marks it.
+  static constexpr AttributeId nothingDue = 0x7fffffff;
+
+  enum DataBit : U8 {
+    skipsFullPass = 0x4,  ///< close a collection's transmission without sending its members
+    mustRetry = 0x10,     ///< the current attribute could not be written; come back to it
+  };
+
+  FlowOut(StreamAdapter& adapter, ConnectDesc connectDesc, AttributeId start) noexcept
+      : adapter_(adapter), connectDesc_(std::move(connectDesc)), start_(start), attrId_(start) {}
+
+  ConnectDesc const& connectDesc() const noexcept { return connectDesc_; }
+
+  /// The attribute being worked on, to which anything parked belongs.
+  AttributeId attrId() const noexcept { return attrId_; }
+  void attrIdIs(AttributeId id) noexcept { attrId_ = id; }
+
+  U8 kivDataBits() const noexcept { return dataBits_; }
+  void kivDataBitsIs(U8 bits) noexcept { dataBits_ = bits; }
+  bool has(DataBit bit) const noexcept { return (dataBits_ & bit) != 0; }
+
+  /// The key at which a paused walk over a collection goes on.
+  std::any& bookmark() noexcept { return bookmark_; }
+  /// The position at which a paused string goes on. It shares the value that the send began with.
+  std::optional<String8::IteratorConst>& valueIter() noexcept { return valueIter_; }
+  bool isParked() const noexcept { return bookmark_.has_value() || valueIter_.has_value(); }
+
+  /// The attributes whose half-sent value the peer must be told to drop.
+  std::set<AttributeId> const& pendingAborts() const noexcept { return pendingAborts_; }
+  void pendingAbortIs(AttributeId id) { pendingAborts_.insert(id); }
+  void pendingAbortDel(AttributeId id) noexcept { pendingAborts_.erase(id); }
+
+  virtual bool hasDirtyAttributes() const { return isParked() || !pendingAborts_.empty(); }
+
+  /// Whether it covers the whole entity and has not run a step yet.
+  bool isWholeAndFresh() const noexcept { return start_ == fromTheStart && !resumeAt_; }
+
+ private:
+  friend class Demuxer;
+
+  StreamAdapter& adapter_;
+  ConnectDesc connectDesc_;
+  AttributeId start_;
+  AttributeId attrId_;
+  std::optional<AttributeId> resumeAt_;  // the answer of the last step
+  U8 dataBits_ = 0;
+  std::any bookmark_;
+  std::optional<String8::IteratorConst> valueIter_;
+  std::set<AttributeId> pendingAborts_;
+};
+
+/// What has been received for one entity and is not complete yet: part of a string, or the
+/// opening of a collection's full transmission. The demultiplexer keeps it.
+class FlowIn : public PtrInterface {
+ public:
+  explicit FlowIn(EntityId entityId) noexcept : entityId_(entityId) {}
+
+  /// The attribute that it serves; 0 for none.
+  AttributeId aid() const noexcept { return aid_; }
+  void aidIs(AttributeId id) noexcept { aid_ = id; }
+
+  std::optional<String8::Iterator>& iter() noexcept { return iter_; }
+  bool hasPartialString() const noexcept { return iter_ && iter_->position() != 0; }
+
+  /// Says that `aid()` is a collection, whose full transmission has been opened.
+  void carriesCollectionIs(bool carries) noexcept { carriesCollection_ = carries; }
+  /// Says that the closing marker is being handled.
+  void handlingTransactionIs(bool handling) noexcept { handlingTransaction_ = handling; }
+
+  /// Whether the peer is in the middle of sending `id`.
+  bool isReceiving(AttributeId id) const noexcept {
+    return aid_ == id && (iter_ ? hasPartialString() : carriesCollection_ && !handlingTransaction_);
+  }
+
+  EntityId const& fwkKey() const noexcept { return entityId_; }
+  HashMapLink fwkHmNext;
+
+ private:
+  EntityId entityId_;
+  AttributeId aid_ = 0;
+  bool carriesCollection_ = false;
+  bool handlingTransaction_ = false;
+  std::optional<String8::Iterator> iter_;
+};
+
+// Each slot holds one thing at a time. Filling one that is full is a broken invariant; taking from
+// one that is empty gives the default value.
+
+inline void requireEmptySlot(bool isEmpty, char const* condition, int label) noexcept {
+  require(isEmpty, condition, "Kiv/NboAttrLogFlow", label);
+}
+
+template <class K>
+void kivFlowOutBookmarkEnq(Ptr<FlowOut> const& rsc, K const& key) {
+  requireEmptySlot(!rsc->bookmark().has_value(), "!rsc->bookmark()", 23);
+  rsc->bookmark() = key;
+}
+
+template <class K>
+K kivFlowOutBookmarkDeq(Ptr<FlowOut> const& rsc) {
+  std::any parked = std::exchange(rsc->bookmark(), {});
+  return parked.has_value() ? std::any_cast<K>(std::move(parked)) : K{};
+}
+
+inline void kivFlowOutValueEnq(Ptr<FlowOut> const& rsc, String8::IteratorConst const& position) {
+  requireEmptySlot(!rsc->valueIter(), "!rsc->valueIter()", 51);
+  rsc->valueIter() = position;
+}
+
+inline String8::IteratorConst kivFlowOutValueDeq(Ptr<FlowOut> const& rsc) {
+  String8::IteratorConst position = rsc->valueIter().value_or(String8::IteratorConst());
+  rsc->valueIter().reset();
+  return position;
+}
+
+inline void kivFlowInIteratorIs(FlowIn* rrc, AttributeId aid, String8::Iterator string) {
+  requireEmptySlot(!rrc->iter(), "!rrc->iter()", 128);
+  rrc->aidIs(aid);
+  rrc->iter() = std::move(string);
+}
+
+/// The string being received. If there is none: null for `findOnly`, else a new one for `aid`.
+inline String8::Iterator* kivFlowInIterator(FlowIn* rrc, AttributeId aid, bool findOnly) {
+  if (!rrc->iter() && !findOnly) {
+    kivFlowInIteratorIs(rrc, aid, {});
+  }
+  return rrc->iter() ? &*rrc->iter() : nullptr;
+}
+
+inline void kivFlowInIteratorDel(FlowIn* rrc) {
+  if (std::exchange(rrc->iter(), {})) {
+    rrc->aidIs(0);
+  }
+}
+
+}  // namespace NboAttrLog
+}  // namespace Kiv

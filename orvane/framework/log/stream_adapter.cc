@@ -1,0 +1,175 @@
+#include "orvane/framework/log/stream_adapter.h"
+
+#include "orvane/framework/log/demuxer.h"
+#include "orvane/framework/reflect/kiv_type.h"
+
+namespace Kiv {
+
+using NboAttrLog::Demuxer;
+using NboAttrLog::FlowOut;
+
+StreamAdapter::SyncMode StreamAdapter::SyncModeInstance(U32 number) {
+  if (number > static_cast<U32>(SyncMode::synchronizing)) {
+    throwRangeException("SyncMode");
+  }
+  return static_cast<SyncMode>(number);
+}
+
+StreamAdapter::StreamAdapter(Kiv_BitSet flags, Ptr<NboAttrLog::Out> out,
+                             PtrInterface* channel) noexcept
+    : out_(std::move(out)), msgChannel_(dynamic_cast<MsgChannel::Constrainer::KivEntry*>(channel)) {
+  kiv_bitSet() = flags.word() | Flag::enabled | Flag::noFlowOut;
+  isWeakReferenceIs(has(Flag::holdsWeakly));
+}
+
+StreamAdapter::~StreamAdapter() { installFlowOut(nullptr); }
+
+void StreamAdapter::doEntityIdIs(EntityId id, Demuxer& demuxer, bool unified) {
+  if (id != entityId_ || demuxer.reactor(id) != this) {
+    demuxer.file(*this, id);
+    hasUnifiedEntityId_ = unified;
+  }
+}
+
+void StreamAdapter::doAssignEntityId() {
+  Demuxer* const demuxer = streamDemuxer();
+  if (!demuxer) {
+    throw EntityIdUnavailableException("the attribute log is closed");
+  }
+  if (demuxer->reactor(entityId_) != this) {
+    doEntityIdIs(demuxer->newEntityId(), *demuxer, false);
+  }
+}
+
+void StreamAdapter::kivOnInit() {
+  doAssignEntityId();
+  doThis();
+}
+
+void StreamAdapter::doRemountSelf(Ptr<NboAttrLog::Out> const& out) {
+  Ptr<StreamAdapter> const self = this;
+  Ptr<Entity> const entity = kivNotifierEntity();
+  Ptr<NboAttrLog::Out> const target = out;  // `out` may be our own field
+  leaveLog();
+  if (target && entity) {
+    out_ = target;
+    followAccess();
+    Demuxer::announceRoot(*this);
+  }
+}
+
+void StreamAdapter::leaveLog() noexcept {
+  Ptr<StreamAdapter> const self = this;
+  Ptr<Demuxer> const demuxer = streamDemuxer();
+  // First, since letting go of a root can run reactors, which must find it off the log.
+  out_ = nullptr;
+  wholeFlowOutFollows_ = false;
+  installFlowOut(nullptr);
+  if (demuxer) {
+    demuxer->forget(*this);
+  }
+}
+
+void StreamAdapter::followAccess() noexcept {
+  if (Demuxer const* const demuxer = streamDemuxer()) {
+    kiv_bitSet().flagIs(Flag::readOnly, !demuxer->access().thisEndWrites);
+    kiv_bitSet().flagIs(Flag::readOnlyProxy, !demuxer->access().peerWrites);
+  }
+}
+
+void StreamAdapter::doFixChildFlags(StreamAdapter& child) const noexcept {
+  child.kiv_bitSet().flagIs(kiv_bitSet().word() & (Flag::readOnly | Flag::readOnlyProxy), true);
+}
+
+bool StreamAdapter::kivInstantiateSerialize() {
+  doThis();
+  return streamDemuxer() != nullptr;
+}
+
+void StreamAdapter::doThis() {
+  if (flowOut_) {
+    wholeFlowOutFollows_ = wholeFlowOutFollows_ || !flowOut_->isWholeAndFresh();
+  } else if (Demuxer* const demuxer = streamDemuxer()) {
+    demuxer->createFlowOut(*this, {}, FlowOut::fromTheStart);
+  }
+}
+
+void StreamAdapter::installFlowOut(Ptr<FlowOut> flow) noexcept {
+  if (flowOut_) {
+    Demuxer::unschedule(*flowOut_);  // somebody else may keep it alive
+  }
+  kiv_bitSet().flagIs(Flag::noFlowOut, !flow);
+  flowOut_ = std::move(flow);
+}
+
+bool StreamAdapter::prepareImmediateTransmission(AttributeId id) {
+  if (has(Flag::inFlowOutStep)) {
+    return true;
+  }
+  if (flowOut_ && flowOut_->valueIter() && flowOut_->attrId() == id) {
+    // Left alone, the old value would be finished and its completion taken for the new one's.
+    flowOut_->pendingAbortIs(id);
+    freeResyncState(flowOut_);
+  }
+  if (Demuxer* const demuxer = streamDemuxer()) {
+    demuxer->wakeFlowOuts();
+  }
+  return false;
+}
+
+void StreamAdapter::sendTransactionMarker(AttributeId id, AttrTransactionType type, U32 count) {
+  if (out_) {
+    NboAttrLog::writeMessage(out_,
+                             {.entityId = entityId_,
+                              .attributeId = id,
+                              .code = NboAttrLog::MsgHeader::transactionMarker},
+                             type, count);
+  }
+}
+
+void StreamAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType type, U32 /*count*/) {
+  NboAttrLog::FlowIn const* const flow = flowIn();
+  if (flow && flow->aid() == id && type != AttrTransactionType::open) {
+    streamDemuxer()->flowInDel(entityId_);
+  }
+}
+
+void StreamAdapter::doBaseKivNboAttrLogSaMsg(AttributeId id) const {
+  Entity const* const entity = kivNotifierEntity();
+  throw UnknownAttrException(format("attribute %d of ", id) +
+                             (entity ? entity->fwkType()->fullName() : "a dead entity") +
+                             " is not replicated");
+}
+
+NboAttrLog::FlowIn* StreamAdapter::flowIn() const noexcept {
+  Demuxer const* const demuxer = streamDemuxer();
+  return demuxer ? demuxer->flowIn(entityId_) : nullptr;
+}
+
+bool StreamAdapter::handlingFlowInFor(AttributeId id) const noexcept {
+  NboAttrLog::FlowIn const* const flow = flowIn();
+  return flow && flow->isReceiving(id);
+}
+
+void StreamAdapter::doThrowReadOnly(KivAttr const* attr) const {
+  Entity const* const entity = kivNotifierEntity();
+  throw ReadOnlyException(
+      "local change to a read-only replica: " + (attr ? attr->name() : Name("an attribute")) +
+      " of " + (entity ? entity->fullName() : "a dead entity"));
+}
+
+void StreamAdapter::onNotificationException(AttributeId /*id*/) {
+  Ptr<Demuxer> const demuxer = streamDemuxer();
+  if (!demuxer || !std::current_exception()) {
+    return;
+  }
+  try {
+    throw;
+  } catch (ReadOnlyException const& error) {
+    demuxer->countRefusal(error.what());
+  } catch (...) {
+    demuxer->failWithCurrentException();
+  }
+}
+
+}  // namespace Kiv

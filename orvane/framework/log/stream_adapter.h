@@ -1,0 +1,178 @@
+#pragma once
+
+#include "orvane/framework/entity/relay.h"
+#include "orvane/framework/log/flow.h"
+#include "orvane/framework/log/msg_channel.h"
+#include "orvane/framework/log/out.h"
+#include "orvane/framework/reflect/kiv_attr.h"
+
+namespace Kiv {
+
+/// Stands for one entity on one attribute log.
+///
+/// A derived class decides *what* to write and applies what arrives. This base answers its
+/// questions about *when*, and whether two processes end up equal depends on those answers; see
+/// docs/attribute-log.md. The demultiplexer owns the adapter for as long as it is on the log.
+class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
+ public:
+  using Flag = Kiv_BitSet::Flag;
+
+  enum class SyncMode : U32 {
+    unsynchronized = 0,
+    synchronized = 1,
+    synchronizing = 2,  ///< the peer is sending everything; what it leaves out is gone
+  };
+  /// Raises `RangeException` for a number that is no mode.
+  static SyncMode SyncModeInstance(U32 number);
+
+  enum class AttrTransactionType : U8 { open = 0, abort = 1, close = 2 };
+
+  /// The fields of a message's header that its adapter does not interpret.
+  struct DeserializationOptions {
+    U32 code = NboAttrLog::MsgHeader::plain;
+  };
+
+  class HandlingScheduledFlowOutAnchor;
+
+  ~StreamAdapter() override;
+
+  bool isStreamAdapter() const final { return true; }
+  bool has(U32 flags) const noexcept { return kiv_bitSet().has(flags); }
+
+  /// The flags that the adapter of a member takes over from its owner's.
+  static constexpr Kiv_BitSet inheritedFlagsMask() noexcept { return 0xffffc3cf; }
+
+  // Its place.
+
+  /// Borrowed; null once the entity has died.
+  Entity* kivNotifierEntity() const noexcept { return static_cast<Entity*>(rawNotifier()); }
+  /// Null once it has left its log.
+  Ptr<NboAttrLog::Out> const& nboAttrLogOut() const noexcept { return out_; }
+  NboAttrLog::Demuxer* streamDemuxer() const noexcept { return out_ ? out_->demuxer() : nullptr; }
+  MsgChannel::Constrainer::KivEntry* msgChannel() const noexcept { return msgChannel_.ptr(); }
+
+  EntityId entityId() const noexcept { return entityId_; }
+  /// Whether the peer chose the identifier.
+  bool hasUnifiedEntityId() const noexcept { return hasUnifiedEntityId_; }
+
+  /// Files the adapter under `id`, forgetting any other identifier together with its flow-in.
+  void doEntityIdIs(EntityId id, NboAttrLog::Demuxer& demuxer, bool unified);
+  /// Gives it an identifier of this end's, unless it has one.
+  void doAssignEntityId();
+  /// Readies a new adapter to be announced: an identifier, and a whole flow-out to follow.
+  void kivOnInit();
+
+  /// Leaves its log and, unless `out` is null, is announced as a root on that one.
+  virtual void doRemountSelf(Ptr<NboAttrLog::Out> const& out);
+  /// Takes the access flags from its connection.
+  void followAccess() noexcept;
+  /// A member never has more access than its owner.
+  void doFixChildFlags(StreamAdapter& child) const noexcept;
+
+  SyncMode syncMode() const noexcept { return syncMode_; }
+  virtual void syncModeIs(SyncMode mode) { syncMode_ = mode; }
+
+  // Sending.
+
+  /// Announces the entity as a root.
+  virtual void doSerializeOrphan() = 0;
+  /// Schedules the entity's first transmission. True if there is a log to send it on.
+  bool kivInstantiateSerialize();
+  /// Schedules a flow-out of the whole entity, after any that is under way. It writes nothing.
+  void doThis();
+
+  Ptr<NboAttrLog::FlowOut> const& flowOut() const noexcept { return flowOut_; }
+  /// Makes a flow-out with everything from `start` on due. The demultiplexer installs it.
+  virtual Ptr<NboAttrLog::FlowOut> flowOutIs(ConnectDesc const& connectDesc, AttributeId start) = 0;
+  /// One step: writes what is due from `id` on, and answers where to go on, or 0 at the end.
+  virtual AttributeId handleAttrFlowOut(AttributeId id) = 0;
+  /// Drops what is parked in `flow`.
+  virtual void freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) = 0;
+
+  /// Whether a step may go on. Nothing is drained during one, so a "no" stands until it ends.
+  bool continueFlowOut() const noexcept { return out_ && out_->hasRoomForChunk(); }
+  /// Asked while a flow-out is open: true within a step, false outside, where changes only mark.
+  bool prepareImmediateTransmission(AttributeId id);
+  void sendTransactionMarker(AttributeId id, AttrTransactionType type, U32 count);
+
+  // Receiving.
+
+  /// Applies the message at which the reverse log stands. Given an input of the caller's instead,
+  /// it reads the message from that and answers with this end's own state.
+  virtual void handleAttrDeserialization(AttributeId id, DeserializationOptions options, U32 size,
+                                         Ptr<NboAttrLog::In> const& in) = 0;
+  /// The base forgets the attribute's flow-in at a marker that ends it.
+  virtual void handleAttrTransaction(AttributeId id, AttrTransactionType type, U32 count);
+  /// A message that the derived class has no case for. Raises `UnknownAttrException`.
+  [[noreturn]] void doBaseKivNboAttrLogSaMsg(AttributeId id) const;
+
+  /// Borrowed; null if nothing is half received.
+  NboAttrLog::FlowIn* flowIn() const noexcept;
+  /// Whether the peer is in the middle of a string or a full transmission of `id`.
+  bool handlingFlowInFor(AttributeId id) const noexcept;
+
+  // Access belongs to the connection. These two let a derived class make exceptions; ours make
+  // none.
+
+  virtual bool readOnlyRemoteOk(AttributeId /*id*/) const { return false; }
+  virtual bool convertedToWritable() { return false; }
+  /// Raises `ReadOnlyException`. `attr` is null if the types were not registered.
+  [[noreturn]] void doThrowReadOnly(KivAttr const* attr) const;
+
+  void onZeroReferences() override { leaveLog(); }
+  /// Counts a refused local write. Any other failure has lost a change and closes the connection,
+  /// so that the next one brings the replica back in step.
+  void onNotificationException(AttributeId id) override;
+
+  EntityId const& fwkKey() const noexcept { return entityId_; }
+  [[no_unique_address]] HashMapLink fwkHmNext;
+
+ protected:
+  StreamAdapter(Kiv_BitSet flags, Ptr<NboAttrLog::Out> out, PtrInterface* channel) noexcept;
+
+ private:
+  friend class NboAttrLog::Demuxer;
+
+  void onNotifierGone() noexcept override { leaveLog(); }
+  void leaveLog() noexcept;
+  void installFlowOut(Ptr<NboAttrLog::FlowOut> flow) noexcept;
+
+  SyncMode syncMode_ = SyncMode::unsynchronized;
+  EntityId entityId_;
+  Ptr<NboAttrLog::Out> out_;
+  Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
+  Ptr<NboAttrLog::FlowOut> flowOut_;
+  bool hasUnifiedEntityId_ = false;
+  bool wholeFlowOutFollows_ = false;
+  bool isRoot_ = false;
+};
+
+/// Marks an adapter that has a flow-out, and its log, as being inside a step for a scope.
+class StreamAdapter::HandlingScheduledFlowOutAnchor {
+ public:
+  /// The adapter must be on a log.
+  explicit HandlingScheduledFlowOutAnchor(StreamAdapter& adapter) noexcept
+      : adapter_(&adapter),
+        out_(adapter.out_),
+        logScope_(out_->flowOutStepScope()),
+        wasInStep_(adapter.has(Flag::inFlowOutStep)) {
+    adapter.kiv_bitSet().flagIs(Flag::inFlowOutStep, static_cast<bool>(adapter.flowOut_));
+  }
+  ~HandlingScheduledFlowOutAnchor() {
+    adapter_->kiv_bitSet().flagIs(Flag::inFlowOutStep, wasInStep_);
+  }
+
+ private:
+  Ptr<StreamAdapter> adapter_;
+  Ptr<NboAttrLog::Out> out_;
+  ScopedValue<bool> logScope_;
+  bool wasInStep_;
+};
+
+/// The base of each entity class's adapter.
+class Entity::KivNboAttrLogSa : public StreamAdapter {
+ protected:
+  using StreamAdapter::StreamAdapter;
+};
+
+}  // namespace Kiv

@@ -1,0 +1,56 @@
+#include "orvane/framework/reflect/generic_if_entity.h"
+
+namespace Kiv {
+
+String8 GenericIfEntity::strRep() const { return valueToStrepOfRawPtr(obj()); }
+
+void const* GenericIfEntity::voidPtrIs(KivType const* type) const {
+  if (!this->type()->isDerivedFrom(type)) {
+    throwTypeException(this->type()->name().charPtr());
+  }
+  return obj();
+}
+
+String8 GenericIfEntity::attributeString(AttributeId id) const {
+  return obj() ? obj()->attributeString(id) : GenericIf::attributeString(id);
+}
+
+void GenericIfEntity::drainNotifications() {
+  if (hasPendingNotification() && !actsm()->replaying) {
+    Ptr<GenericIf> const keepAlive = this;
+    handleNotification(&actsm()->config);
+  }
+}
+
+String8 valueToStrepOfRawPtr(Entity const* entity) {
+  if (!entity) {
+    return "None";
+  }
+  return "Entity(" + valueToStrep(entity->fwkType()->fullName()) + ", " +
+         valueToStrep(entity->serial()) + ")";
+}
+
+Ptr<Entity> sequenceToValueOfPtr(TextPosition& pos, TextPosition const& end) {
+  if (skipString(pos, end, " None")) {
+    return nullptr;
+  }
+  needString(pos, end, " Entity (");
+  String8 const typeName = sequenceToValue(pos, end, static_cast<String8*>(nullptr));
+  needString(pos, end, " ,");
+  U64 const serial = sequenceToValue(pos, end, static_cast<U64*>(nullptr));
+  needString(pos, end, " )");
+
+  Ptr<Entity> entity = Entity::withSerial(serial);
+  if (!entity || entity->fwkType()->fullName() != typeName) {
+    throwRangeException("no living " + valueToStrep(typeName) + " has the serial number " +
+                        valueToStrep(serial));
+  }
+  return entity;
+}
+
+void cannotConvert(TextPosition const& pos, KivType const* wanted) {
+  throwRangeException(format("the reference before column %d is not to a %s", pos.position(),
+                             wanted->fullName().charPtr()));
+}
+
+}  // namespace Kiv
