@@ -1,0 +1,70 @@
+// Each class's table of replicators, made from its attribute list when the library is compiled.
+
+#include "orvane/attrlog/adapters.h"
+
+#include "orvane/attrlog/collection_replicator.h"
+#include "orvane/attrlog/scalar_replicator.h"
+#include "orvane/attrlog/string_replicator.h"
+
+namespace Snmp {
+namespace {
+
+using Kiv::Ptr;
+using Kiv::NboAttrLog::Out;
+
+template <class Attr>
+constexpr auto replicatorOf = [] {
+  if constexpr (Attr::shape == Shape::collection) {
+    return CollectionReplicatorOf<Attr>();
+  } else if constexpr (std::same_as<typename Attr::Type, Kiv::String8>) {
+    return StringReplicator(Attr());
+  } else {
+    return ScalarReplicator<Attr>();
+  }
+}();
+
+template <class E>
+constexpr auto replicatorsOf = std::apply(
+    []<class... Attrs>(Attrs...) {
+      static_assert(sizeof...(Attrs) <= FlowRecord::maxAttributes);
+      return std::array<Replicator const*, sizeof...(Attrs)>{&replicatorOf<Attrs>...};
+    },
+    select(allAttributes<E>(), changes));
+
+template <class E>
+constexpr AdapterClass adapterClass{
+    .replicators = replicatorsOf<E>,
+    .isInstance =
+        [](Kiv::StreamAdapter const& adapter) {
+          return dynamic_cast<typename E::KivNboAttrLogSa const*>(&adapter) != nullptr;
+        },
+    .newAdapter = [](Kiv::ReactorFlags flags, Kiv::Entity& entity, Ptr<Out> const& out,
+                     Kiv::PtrInterface* channel) -> Ptr<StateAdapter> {
+      return Kiv::make<typename E::KivNboAttrLogSa>(flags, static_cast<E*>(&entity), 1U, out,
+                                                    channel);
+    },
+    .newRelay = []() -> Ptr<Kiv::PtrInterface::NotifieeConst> { return Kiv::make<RelayOf<E>>(); },
+    .writeConstructorArguments =
+        [](Ptr<Out> const& out, Kiv::Entity const& entity) {
+          forEach(constructorArguments<E>(),
+                  [&](auto argument) { out << argument.get(static_cast<E const&>(entity)); });
+        },
+};
+
+}  // namespace
+
+template <class E>
+AdapterClass const& adapterClassOf() {
+  return adapterClass<E>;
+}
+
+#define ORVANE_DEFINE_LOG_HOOKS(Class)                                                      \
+  template AdapterClass const& adapterClassOf<Class>();                                     \
+  Kiv::ValidPtr<Kiv::Entity::KivNboAttrLogSa> Class::kivNboAttrLogSaIs(                     \
+      Kiv::ReactorFlags flags, Kiv::U32, Ptr<Out> const& out, Kiv::PtrInterface* channel) { \
+    return StateAdapter::findOrMake(adapterClass<Class>, *this, flags, out, channel);       \
+  }
+
+ORVANE_FOR_EACH_ENTITY_CLASS(ORVANE_DEFINE_LOG_HOOKS)
+
+}  // namespace Snmp

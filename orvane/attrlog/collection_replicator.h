@@ -1,0 +1,257 @@
+#pragma once
+
+#include <vector>
+
+#include "orvane/attrlog/state_adapter.h"
+
+namespace Snmp {
+
+/// A keyed collection, of values or of entities.
+///
+/// A change travels as the present state of one key. A full transmission is an opening marker,
+/// every member in map order, and a closing marker, at which the receiver deletes what was not
+/// named. It may pause at any member; the keys that changed meanwhile follow it.
+template <class Attr>
+class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
+  using Owner = typename Attr::Owner;
+  using Key = typename Attr::Key;
+  using T = typename Attr::Type;
+  using Map = typename Attr::Map;
+  using Member = typename Map::Member;
+  using Flag = StateAdapter::Flag;
+  using Verdict = StateAdapter::Verdict;
+  using Marker = StateAdapter::AttrTransactionType;
+
+ public:
+  constexpr CollectionReplicatorOf() noexcept
+      : CollectionReplicator(Attr(), Attr::ofEntities ? Kind::members : Kind::values) {}
+
+  void onChange(StateAdapter& adapter, void const* key) const override {
+    if (key) {
+      serializeMember(adapter, key, contentOf(mapOf(adapter)[*static_cast<Key const*>(key)]));
+    }
+  }
+
+  void serializeMember(StateAdapter& adapter, void const* key, void const* content) const override {
+    if constexpr (Attr::ofEntities) {
+      // A member made on the peer's behalf gets its adapter here, before any reactor can change it.
+      if (adapter.has(Flag::applyingReceived) && !adapter.has(Flag::changingSyncMode)) {
+        adapter.attachMember(const_cast<T*>(static_cast<T const*>(content)));
+        return;
+      }
+    }
+    if (adapter.admit(*this) == Verdict::send) {
+      send(adapter, *static_cast<Key const*>(key), static_cast<T const*>(content));
+    }
+  }
+
+  bool serialize(StateAdapter& adapter) const override {
+    if (Verdict const verdict = adapter.admit(*this); verdict != Verdict::send) {
+      return verdict == Verdict::nothingToSend;
+    }
+    FlowRecord* const flow = adapter.flowRecord();
+    if (!adapter.has(Flag::inFlowOutStep)) {
+      // No markers and no pausing: each member is written or marked as if it had just changed.
+      for (auto const& member : mapOf(adapter)) {
+        send(adapter, member->fwkKey(), contentOf(member.ptr()));
+      }
+      return !adapter.flowRecord();
+    }
+    return (!flow->isDue(position()) || transmitWhole(adapter, *flow)) &&
+           sendDirtyKeys(adapter, *flow);
+  }
+
+  void receive(StateAdapter& adapter, Incoming const& message) const override {
+    if (message.id < 0) {
+      Key const key = Kiv::NboAttrLog::next<Key>(message.in);
+      message.resends ? onChange(adapter, &key) : void(Attr::del(ownerOf(message), key));
+    } else if constexpr (Attr::ofEntities) {
+      receiveMember(adapter, message);
+    } else if constexpr (Kiv::SelfKeyed<T>) {
+      T const value = Kiv::NboAttrLog::next<T>(message.in);
+      receiveValue(adapter, message, value.fwkKey(), value);
+    } else {
+      Key const key = Kiv::NboAttrLog::next<Key>(message.in);
+      receiveValue(adapter, message, key, key, Kiv::NboAttrLog::next<T>(message.in));
+    }
+  }
+
+  void markMembers(StateAdapter& adapter) const override {
+    for (auto const& member : mapOf(adapter)) {
+      if constexpr (!Attr::ofEntities) {
+        member->kivMarkedForDeletionIs(true);
+      } else if (auto const its = adapter.memberAdapter(Attr::id, *member)) {
+        its->kiv_bitSet().flagIs(Flag::unconfirmed, true);
+      }
+    }
+  }
+
+  void sweepMembers(StateAdapter& adapter) const override {
+    // Chosen first and deleted afterwards, so that it ends even if a reactor puts members back.
+    auto& owner = *static_cast<Owner*>(adapter.kivNotifierEntity());
+    std::vector<Kiv::Ptr<Member>> doomed;
+    for (auto const& member : Attr::map(owner)) {
+      if (isUnconfirmed(adapter, *member)) {
+        doomed.push_back(member);
+      }
+    }
+    for (Kiv::Ptr<Member> const& member : doomed) {
+      if (adapter.streamDemuxer() && member == Attr::map(owner)[member->fwkKey()]) {
+        Kiv::ScopedFlag const applying(adapter.kiv_bitSet(), Flag::applyingReceived);
+        Attr::del(owner, member->fwkKey());
+      }
+    }
+  }
+
+  void detachMembers(StateAdapter& adapter) const override {
+    if constexpr (Attr::ofEntities) {
+      for (auto const& member : mapOf(adapter)) {
+        adapter.memberAdapterDel(Attr::id, member.ptr());
+      }
+    }
+  }
+
+  AdapterClass const* memberClass() const override {
+    if constexpr (Attr::ofEntities) {
+      return &adapterClassOf<T>();
+    } else {
+      return nullptr;
+    }
+  }
+
+ private:
+  static Owner& ownerOf(Incoming const& message) { return static_cast<Owner&>(message.entity); }
+  static Map const& mapOf(StateAdapter const& adapter) {
+    return Attr::map(*static_cast<Owner const*>(adapter.kivNotifierEntity()));
+  }
+
+  static T const* contentOf(Member const* member) {
+    if constexpr (Attr::ofEntities) {
+      return member;
+    } else {
+      return member ? &member->value() : nullptr;
+    }
+  }
+
+  static bool isUnconfirmed(StateAdapter const& adapter, Member const& member) {
+    if constexpr (Attr::ofEntities) {
+      auto const its = adapter.memberAdapter(Attr::id, member);
+      return !its || its->has(Flag::unconfirmed);
+    } else {
+      return member.kivMarkedForDeletion();
+    }
+  }
+
+  /// Writes the state of `key`, or marks the key in the flow-out.
+  void send(StateAdapter& adapter, Key const& key, T const* content) const {
+    if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
+      adapter.flowRecord()->keyIsDirty(position(), key);
+    } else if (FlowRecord* const flow = adapter.flowRecord()) {
+      flow->keyIsClean(position(), key);
+    }
+  }
+
+  static bool write(StateAdapter& adapter, Key const& key, T const* content) {
+    auto const& out = adapter.nboAttrLogOut();
+    if (!content) {
+      writeMessage(out, {adapter.entityId(), -Attr::id}, key);
+    } else if constexpr (Attr::ofEntities) {
+      return adapter.announceMember(Attr::id, const_cast<T&>(*content));
+    } else if constexpr (Kiv::SelfKeyed<T>) {
+      writeMessage(out, {adapter.entityId(), Attr::id}, *content);
+    } else {
+      writeMessage(out, {adapter.entityId(), Attr::id}, key, *content);
+    }
+    return true;
+  }
+
+  /// Begins or resumes the full transmission. False if it has paused at a bookmark.
+  bool transmitWhole(StateAdapter& adapter, FlowRecord& flow) const {
+    using Iterator = typename Map::Iterator;
+    if (!flow.has(FlowRecord::skipsFullPass)) {
+      bool const resumes = flow.bookmark().has_value();
+      if (!resumes) {
+        adapter.sendTransactionMarker(Attr::id, Marker::open, 0);
+      }
+      Map const& map = mapOf(adapter);
+      Iterator it = resumes ? Iterator(&map, Kiv::NboAttrLog::kivFlowOutBookmarkDeq<Key>(&flow))
+                            : Iterator(&map);
+      while (it) {
+        send(adapter, it.key(), contentOf(it.ptr()));
+        bool const mustRetry = flow.has(FlowRecord::mustRetry);
+        if (mustRetry || (++it && !adapter.continueFlowOut())) {
+          Kiv::NboAttrLog::kivFlowOutBookmarkEnq(&flow, it.key());
+          return false;
+        }
+      }
+    }
+    flow.isDueIs(position(), false);
+    adapter.sendTransactionMarker(Attr::id, Marker::close, 0);
+    return true;
+  }
+
+  /// False if keys are left.
+  bool sendDirtyKeys(StateAdapter& adapter, FlowRecord& flow) const {
+    using Iterator = typename FlowRecord::DirtyKeys<Key>::Iterator;
+    for (Iterator it(flow.dirtyKeys<Key>(position())); it; ++it) {
+      if (!adapter.continueFlowOut()) {
+        return false;
+      }
+      send(adapter, it.key(), contentOf(mapOf(adapter)[it.key()]));
+      if (flow.has(FlowRecord::mustRetry)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  template <class... Arguments>
+  void receiveValue(StateAdapter& adapter, Incoming const& message, Key const& key,
+                    Arguments const&... arguments) const {
+    if (message.resends) {
+      onChange(adapter, &key);
+      return;
+    }
+    Attr::add(ownerOf(message), arguments...);
+    if (Member const* const entry = Attr::map(ownerOf(message))[key]) {
+      entry->kivMarkedForDeletionIs(false);
+    }
+  }
+
+  void receiveMember(StateAdapter& adapter, Incoming const& message) const {
+    auto const arguments = readConstructorArguments<T>(message.in);
+    Key const& key = std::get<0>(arguments);
+    if (message.keyRecordEnd != 0) {
+      message.in.skipTo(message.keyRecordEnd);
+    }
+    if (message.resends) {
+      onChange(adapter, &key);
+      return;
+    }
+
+    // Everything that can be wrong with the message is found before anything is changed.
+    Owner& owner = ownerOf(message);
+    Kiv::EntityId const memberId = message.in.peekEntityId();
+    message.demuxer.checkEphemeralEntityDeletion(Attr::map(owner)[key], memberId);
+
+    auto const findOrCreate = [&] {
+      Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);
+      std::apply([&](auto const&... each) { Attr::add(owner, each...); }, arguments);
+    };
+    try {
+      Kiv::Expect const guard(Kiv::Exception::nameInUseId);
+      findOrCreate();
+    } catch (Kiv::NameInUseException const&) {
+      // The peer has deleted it and made it anew with other arguments.
+      Attr::del(owner, key);
+      adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
+      findOrCreate();
+    }
+    if (adapter.has(Flag::applyingReceived)) {
+      onChange(adapter, &key);  // it was there already, so no announcement has attached it
+    }
+    adapter.channelModeIs(Kiv::MsgChannel::Mode::receiving);
+  }
+};
+
+}  // namespace Snmp

@@ -1,0 +1,27 @@
+#include "orvane/attrlog/flow_record.h"
+
+namespace Snmp {
+
+FlowRecord::FlowRecord(Kiv::StreamAdapter& adapter, AdapterClass const& adapterClass,
+                       Kiv::ConnectDesc const& connectDesc, Kiv::AttributeId start) noexcept
+    : FlowOut(adapter, connectDesc, start) {
+  for (Replicator const* const attribute : adapterClass.replicators) {
+    isDueIs(attribute->position(),
+            static_cast<Kiv::U32>(start) <= static_cast<Kiv::U32>(attribute->id()));
+  }
+}
+
+bool FlowRecord::hasDirtyAttributes() const {
+  return due_.any() || FlowOut::hasDirtyAttributes() ||
+         std::ranges::any_of(dirtyKeys_, [](auto const& keys) { return keys && !keys->empty(); });
+}
+
+std::unique_ptr<Kiv::HashMapGeneric>& FlowRecord::slot(int position) {
+  auto const index = static_cast<std::size_t>(position);
+  if (index >= dirtyKeys_.size()) {
+    dirtyKeys_.resize(index + 1);
+  }
+  return dirtyKeys_[index];
+}
+
+}  // namespace Snmp

@@ -1,0 +1,135 @@
+// A class's adapter is `StateAdapter` plus a table with one replicator for each attribute that
+// changes. The adapter holds what all attributes share: the send decision, the flow-out driver, the
+// receive frame. A replicator holds what its kind of attribute does within those.
+
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+
+#include "orvane/framework/log/demuxer.h"
+#include "orvane/model/schema.h"
+
+namespace Snmp {
+
+class StateAdapter;
+struct AdapterClass;
+
+/// The registered descriptor of `Attr`, cached as the library loads; null if it is not registered.
+template <class Attr>
+KIV_HIDDEN inline Kiv::KivAttr const* cachedDescriptor = nullptr;
+
+/// The place of `Attr` among the replicated attributes of its class, and of any derived from it.
+template <class Attr>
+inline constexpr int positionOf = [] {
+  int position = 0;
+  forEach(select(allAttributes<typename Attr::Owner>(), changes),
+          [&](auto other) { position += other.id < Attr::id; });
+  return position;
+}();
+
+/// One message, as the receive frame hands it to a replicator.
+struct Incoming {
+  Kiv::NboAttrLog::In& in;
+  Kiv::NboAttrLog::Demuxer& demuxer;
+  Kiv::Entity& entity;
+  Kiv::AttributeId id;  ///< negative for a deletion
+  Kiv::U32 size;
+  /// Answer with this end's own state rather than apply the peer's.
+  bool resends;
+  /// Where in `in` an envelope puts a member's identifier; 0 for right behind the key.
+  std::size_t keyRecordEnd = 0;
+};
+
+/// Sends and receives one attribute. It has no state: one serves every adapter of its class.
+class Replicator {
+ public:
+  enum class Kind { scalar, string, values, members };
+
+  Kiv::AttributeId id() const noexcept { return id_; }
+  Kind kind() const noexcept { return kind_; }
+  int position() const noexcept { return position_; }
+  bool isCollection() const noexcept { return kind_ == Kind::values || kind_ == Kind::members; }
+  Kiv::KivAttr const* descriptor() const noexcept { return *descriptor_; }
+
+  /// Sends the attribute as it is now, or leaves it to a flow-out. True if nothing of it is left.
+  virtual bool serialize(StateAdapter& adapter) const = 0;
+  /// The attribute, or the member of it under `key`, may have changed.
+  virtual void onChange(StateAdapter& adapter, void const* /*key*/) const { serialize(adapter); }
+  virtual void receive(StateAdapter& adapter, Incoming const& message) const = 0;
+
+ protected:
+  template <class Attr>
+  constexpr Replicator(Attr /*attribute*/, Kind kind) noexcept
+      : id_(Attr::id),
+        kind_(kind),
+        position_(positionOf<Attr>),
+        descriptor_(&cachedDescriptor<Attr>) {}
+  ~Replicator() = default;
+
+ private:
+  Kiv::AttributeId id_;
+  Kind kind_;
+  int position_;
+  Kiv::KivAttr const* const* descriptor_;
+};
+
+/// What a collection's replicator does besides.
+class CollectionReplicator : public Replicator {
+ public:
+  /// Sends the state of one key: `content` is the value or the member entity, or null for none.
+  virtual void serializeMember(StateAdapter& adapter, void const* key,
+                               void const* content) const = 0;
+
+  /// A full transmission opens: every member is in doubt until the peer names it.
+  virtual void markMembers(StateAdapter& adapter) const = 0;
+  /// It closes: those still in doubt are deleted.
+  virtual void sweepMembers(StateAdapter& adapter) const = 0;
+
+  /// Takes the adapters of member entities off the log.
+  virtual void detachMembers(StateAdapter& adapter) const = 0;
+  /// The class of those adapters; null for a collection of values.
+  virtual AdapterClass const* memberClass() const = 0;
+
+ protected:
+  using Replicator::Replicator;
+  ~CollectionReplicator() = default;
+};
+
+/// All that one entity class's adapters differ in.
+struct AdapterClass {
+  using Replicators = std::span<Replicator const* const>;
+
+  Replicators replicators;  ///< by ascending identifier
+  bool (*isInstance)(Kiv::StreamAdapter const& adapter);
+  Kiv::Ptr<StateAdapter> (*newAdapter)(Kiv::ReactorFlags flags, Kiv::Entity& entity,
+                                       Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
+                                       Kiv::PtrInterface* channel);
+  Kiv::Ptr<Kiv::PtrInterface::NotifieeConst> (*newRelay)();
+  void (*writeConstructorArguments)(Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
+                                    Kiv::Entity const& entity);
+
+  /// The replicators from that of `id` on; none if `id` is not replicated.
+  Replicators from(Kiv::AttributeId id) const noexcept {
+    auto const found = std::ranges::lower_bound(replicators, id, {}, &Replicator::id);
+    return found != replicators.end() && (*found)->id() == id
+               ? Replicators(found, replicators.end())
+               : Replicators();
+  }
+
+  /// The replicator of a message's identifier, which for a collection may be negated; or null.
+  Replicator const* find(Kiv::AttributeId id) const noexcept {
+    Replicators const found = from(static_cast<Kiv::AttributeId>(std::llabs(id)));
+    return !found.empty() && (id > 0 || found[0]->isCollection()) ? found[0] : nullptr;
+  }
+
+  bool has(Replicator::Kind kind) const noexcept {
+    return std::ranges::find(replicators, kind, &Replicator::kind) != replicators.end();
+  }
+};
+
+template <class E>
+AdapterClass const& adapterClassOf();
+
+}  // namespace Snmp

@@ -1,0 +1,133 @@
+// An adapter's life, and that of its members' adapters.
+
+#include "orvane/attrlog/state_adapter.h"
+
+#include "orvane/framework/reflect/kiv_type.h"
+
+namespace Snmp {
+
+using Kiv::AttributeId;
+using Kiv::Ptr;
+
+StateAdapter::StateAdapter(AdapterClass const& adapterClass, Kiv_BitSet flags, Kiv::Entity& entity,
+                           Ptr<Out> const& out, Kiv::PtrInterface* channel)
+    : KivNboAttrLogSa(flags, out, channel), class_(adapterClass) {
+  listenThrough(class_.newRelay(), &entity);
+  followSyncMode();
+}
+
+Ptr<StateAdapter> StateAdapter::findOrMake(AdapterClass const& adapterClass, Kiv::Entity& entity,
+                                           Kiv_BitSet flags, Ptr<Out> const& out,
+                                           Kiv::PtrInterface* channel) {
+  if (!out) {
+    Kiv::throwNullValidPtr();
+  }
+  if (Ptr<KivNboAttrLogSa> const found = entity.kivNboAttrLogSa(out)) {
+    if (adapterClass.isInstance(*found)) {
+      found->kiv_bitSet().notificationFlagsIs(flags);
+      return static_cast<StateAdapter*>(found.ptr());
+    }
+    entity.kivNboAttrLogSaDel(out);
+  }
+  return adapterClass.newAdapter(flags, entity, out, channel);
+}
+
+void StateAdapter::doSerializeOrphan() {
+  Ptr<Out> const out = nboAttrLogOut();
+  Kiv::Entity const* const entity = kivNotifierEntity();
+  if (!out || !entity) {
+    return;
+  }
+  out->nextHeaderIs({Kiv::EntityId::logRoot(), Kiv::FwkAttr::announcement});
+  out << Out::TransactToken::open << Out::PayloadSection::typeIds;
+  for (auto const* type = entity->fwkType(); type != Kiv::Entity::_fwkType(); type = type->base()) {
+    out << Kiv::TypeId{type->fullName()};
+  }
+  out << Out::PayloadSection::constructorArguments;
+  class_.writeConstructorArguments(out, *entity);
+  out << Out::PayloadSection::entityId << entityId() << Out::TransactToken::commit;
+  doThis();
+}
+
+void StateAdapter::doRemountSelf(Ptr<Out> const& out) {
+  // The members go first, while this adapter still knows which log they are on.
+  Ptr<StateAdapter> const keepAlive = this;
+  for (Replicator const* const attribute : class_.replicators) {
+    if (attribute->kind() == Replicator::Kind::members && kivNotifierEntity()) {
+      collectionReplicator(attribute->id()).detachMembers(*this);
+    }
+  }
+  KivNboAttrLogSa::doRemountSelf(out);
+}
+
+StateAdapter::Kiv_BitSet StateAdapter::memberFlags() const noexcept {
+  return kiv_bitSet() & inheritedFlagsMask() & Kiv_BitSet::notificationBitMask();
+}
+
+Ptr<StateAdapter> StateAdapter::memberAdapter(AttributeId id, Kiv::Entity const& member) const {
+  Ptr<KivNboAttrLogSa> const found =
+      nboAttrLogOut() ? member.kivNboAttrLogSa(nboAttrLogOut()) : nullptr;
+  bool const isOurs = found && collectionReplicator(id).memberClass()->isInstance(*found);
+  return isOurs ? static_cast<StateAdapter*>(found.ptr()) : nullptr;
+}
+
+Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags,
+                                                Kiv::Entity& member, Kiv::PtrInterface* channel) {
+  Ptr<Out> const& out = nboAttrLogOut();
+  AdapterClass const& memberClass = *collectionReplicator(id).memberClass();
+  Ptr<StateAdapter> adapter = memberAdapter(id, member);
+  if (!adapter) {
+    adapter = memberClass.newAdapter(flags, member, out, channel);
+    adapter->kivOnInit();
+  } else {
+    adapter->kiv_bitSet().notificationFlagsIs(flags);
+    if (adapter->has(Flag::announcedOnce)) {
+      return adapter;
+    }
+    adapter->doAssignEntityId();
+  }
+  out->nextHeaderIs({.entityId = entityId(),
+                     .attributeId = id,
+                     .code = Kiv::NboAttrLog::MsgHeader::memberAnnouncement});
+  out << Out::TransactToken::open;
+  memberClass.writeConstructorArguments(out, member);
+  out << adapter->entityId() << Out::TransactToken::commit;
+  return adapter;
+}
+
+bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
+  return tryToWrite(id, [&] {
+    Ptr<StateAdapter> const adapter = memberAdapterIs(id, memberFlags(), member, msgChannel());
+    doFixChildFlags(*adapter);
+    if (syncMode() == SyncMode::synchronizing || has(Flag::inFlowOutStep)) {
+      adapter->doThis();
+    }
+  });
+}
+
+Ptr<StateAdapter> StateAdapter::memberAdapterDel(AttributeId id, Kiv::Entity const* member) {
+  Ptr<StateAdapter> adapter = member ? memberAdapter(id, *member) : nullptr;
+  if (adapter) {
+    adapter->doRemountSelf(nullptr);
+  }
+  return adapter;
+}
+
+void StateAdapter::attachMember(Kiv::Entity* member) {
+  kiv_bitSet().flagIs(Flag::applyingReceived, false);
+  Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = streamDemuxer();
+  if (!member || !demuxer) {
+    return;
+  }
+  Kiv::NboAttrLog::In& in = *demuxer->out()->reverseLog();
+  Kiv::EntityId const id = in.nextEntityId();
+  auto const adapter = member->kivNboAttrLogSaIs(memberFlags(), 1, demuxer->out(), msgChannel());
+  adapter->doEntityIdIs(id, *demuxer, true);
+  adapter->kiv_bitSet().flagIs(Flag::unconfirmed, false);
+  if (!entityId().isOdd()) {
+    // Whoever reads the message after us finds the member under its owner's identifier.
+    in.lastEntityIdIs(entityId());
+  }
+}
+
+}  // namespace Snmp

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "orvane/attrlog/flow_record.h"
+
+namespace Snmp {
+
+/// Writes one entity's changes to one attribute log and applies what arrives for it. It serves all
+/// fifteen classes; what differs between them is in its `AdapterClass`.
+class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
+ public:
+  using Out = Kiv::NboAttrLog::Out;
+  using FlowOut = FlowRecord;
+
+  /// The body of every class's `kivNboAttrLogSaIs`.
+  static Kiv::Ptr<StateAdapter> findOrMake(AdapterClass const& adapterClass, Kiv::Entity& entity,
+                                           Kiv_BitSet flags, Kiv::Ptr<Out> const& out,
+                                           Kiv::PtrInterface* channel);
+
+  // What the runtime calls.
+
+  /// Runs the handler of a replicated attribute. A collection needs `key`, and takes its
+  /// identifier negated too. Any other identifier is ignored.
+  void doNotification(Kiv::AttributeId id, void const* key) override;
+  void doSerializeOrphan() override;
+  /// The adapters of member entities leave the old log too.
+  void doRemountSelf(Kiv::Ptr<Out> const& out) override;
+  /// On the peer's behalf, entering `synchronizing` opens a full transmission of every collection,
+  /// and any other mode closes it.
+  void syncModeIs(SyncMode mode) override;
+
+  Kiv::AttributeId handleAttrFlowOut(Kiv::AttributeId id) override;
+  void freeResyncState(Kiv::Ptr<Kiv::NboAttrLog::FlowOut> const& flow) override;
+
+  void handleAttrDeserialization(Kiv::AttributeId id, DeserializationOptions options, Kiv::U32 size,
+                                 Kiv::Ptr<Kiv::NboAttrLog::In> const& in) override;
+  void handleAttrTransaction(Kiv::AttributeId id, AttrTransactionType type,
+                             Kiv::U32 count) override;
+
+  void onIsNondestructing() { doNotification(Kiv::FwkAttr::isNondestructing, nullptr); }
+
+  // The send decision, which every replicator makes in two steps.
+
+  enum class Verdict {
+    heldBack,       ///< not now, and it stays pending if it was
+    nothingToSend,  ///< the change came from the peer, or this adapter does not send
+    send,
+  };
+  /// Whether the attribute is to be sent at all. Raises `Kiv::ReadOnlyException` if it may not be.
+  Verdict admit(Replicator const& attribute);
+  /// Whether one message for `id` may be written now. If not, there is a flow-out to mark it in.
+  bool mayWriteNow(Kiv::AttributeId id);
+
+  FlowRecord* flowRecord() const noexcept { return static_cast<FlowRecord*>(flowOut().ptr()); }
+  /// The flow-out; if there is none, a new one with nothing due that will begin at `id`.
+  FlowRecord& flowRecordFor(Kiv::AttributeId id);
+
+  /// Runs `write`, which needs another entity's identifier. False if that cannot be had yet: the
+  /// flow-out will then come back to `id`, and the caller marks what it is to find there.
+  template <class Write>
+  bool tryToWrite(Kiv::AttributeId id, Write write);
+
+  // Member entities. Each has an adapter of its own, on the same log.
+
+  /// Announces `member` of the collection `id`. False as for `tryToWrite`.
+  bool announceMember(Kiv::AttributeId id, Kiv::Entity& member);
+  /// The same without the send decision. Gives the member's adapter, which it finds or makes.
+  Kiv::Ptr<StateAdapter> memberAdapterIs(Kiv::AttributeId id, Kiv_BitSet flags, Kiv::Entity& member,
+                                         Kiv::PtrInterface* channel);
+  /// The adapter of `member` of the collection `id`, or null.
+  Kiv::Ptr<StateAdapter> memberAdapter(Kiv::AttributeId id, Kiv::Entity const& member) const;
+  /// Takes that adapter off the log and gives it back.
+  Kiv::Ptr<StateAdapter> memberAdapterDel(Kiv::AttributeId id, Kiv::Entity const* member);
+  /// Gives `member`, if any, the identifier that follows in the announcement being applied.
+  void attachMember(Kiv::Entity* member);
+
+  void channelModeIs(Kiv::MsgChannel::Mode mode) const noexcept {
+    if (msgChannel()) {
+      msgChannel()->modeIs(mode);
+    }
+  }
+
+ protected:
+  StateAdapter(AdapterClass const& adapterClass, Kiv_BitSet flags, Kiv::Entity& entity,
+               Kiv::Ptr<Out> const& out, Kiv::PtrInterface* channel);
+
+  AdapterClass const& adapterClass() const noexcept { return class_; }
+  /// The attribute must be replicated, and for the second a collection.
+  Replicator const& replicator(Kiv::AttributeId id) const { return *class_.from(id).front(); }
+  CollectionReplicator const& collectionReplicator(Kiv::AttributeId id) const {
+    return static_cast<CollectionReplicator const&>(replicator(id));
+  }
+
+ private:
+  /// How often a message that was displaced before its commit is written in all.
+  static constexpr int maxWriteAttempts = 4;
+
+  Kiv_BitSet memberFlags() const noexcept;
+  bool flowOutAttribute(Replicator const& attribute, FlowRecord& flow);
+
+  void checkPeerMayWrite(Kiv::AttributeId id);
+  void openEnvelope(Incoming& message) const;
+  void receiveSyncMode(Incoming const& message);
+  void followSyncMode();
+  void applyMarker(Kiv::AttributeId id, AttrTransactionType type, Kiv::U32 count);
+
+  AdapterClass const& class_;
+};
+
+template <class Write>
+bool StateAdapter::tryToWrite(Kiv::AttributeId id, Write write) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Kiv::Expect const guard(Kiv::Exception::entityIdUnavailableId);
+      write();
+      return true;
+    } catch (Kiv::AttrLogRecordException const&) {
+      if (attempt == maxWriteAttempts) {
+        throw;
+      }
+    } catch (Kiv::EntityIdUnavailableException const&) {
+      FlowRecord& flow = flowRecordFor(id);
+      flow.kivDataBitsIs(flow.kivDataBits() | FlowRecord::mustRetry);
+      return false;
+    }
+  }
+}
+
+}  // namespace Snmp

@@ -1,0 +1,154 @@
+// The receive frame and the transaction handler.
+
+#include <optional>
+
+#include "orvane/attrlog/state_adapter.h"
+#include "orvane/framework/log/demuxer_manager.h"
+
+namespace Snmp {
+
+using Kiv::AttributeId;
+using Kiv::Ptr;
+
+void StateAdapter::checkPeerMayWrite(AttributeId id) {
+  if (has(Flag::readOnlyProxy) && !readOnlyRemoteOk(id) && !convertedToWritable()) {
+    Kiv::NboAttrLog::throwReadOnlyProxy(kivNotifierEntity()->fullName(), *nboAttrLogOut());
+  }
+}
+
+void StateAdapter::handleAttrDeserialization(AttributeId id, DeserializationOptions /*options*/,
+                                             Kiv::U32 size, Ptr<Kiv::NboAttrLog::In> const& in) {
+  // A reactor may close the connection or drop the entity, so everything is held to the end.
+  Ptr<StateAdapter> const keepAlive = this;
+  Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = streamDemuxer();
+  Ptr<Kiv::Entity> const entity = kivNotifierEntity();
+  if (!demuxer || !entity) {
+    return;
+  }
+  std::optional<Kiv::ScopedFlag> applying;
+  if (!in) {
+    if (has(Flag::applyingReceived)) {
+      Kiv::throwInternalException("entity reactor is already active");
+    }
+    checkPeerMayWrite(id);
+    applying.emplace(kiv_bitSet(), Flag::applyingReceived);
+  }
+
+  Incoming message{
+      in ? *in : *demuxer->out()->reverseLog(), *demuxer, *entity, id, size, !applying};
+  if ((id == Kiv::FwkAttr::envelope || id == -Kiv::FwkAttr::envelope) &&
+      class_.has(Replicator::Kind::members)) {
+    openEnvelope(message);
+  }
+  if (Replicator const* const attribute = class_.find(message.id)) {
+    attribute->receive(*this, message);
+  } else if (message.id == Kiv::FwkAttr::syncMode) {
+    receiveSyncMode(message);
+  } else {
+    doBaseKivNboAttrLogSaMsg(message.id);
+  }
+}
+
+///     envelope = blockEnd:u16 keyRecordEnd:u16 identifier:s32* [unused:u32] payload
+///
+/// Both ends count from the envelope's first byte. The first identifier that names a collection of
+/// entities becomes the message's, and `unused` is there if the result is positive.
+void StateAdapter::openEnvelope(Incoming& message) const {
+  Kiv::NboAttrLog::In& in = message.in;
+  std::size_t const start = in.position();
+  std::size_t const blockEnd = start + in.nextU16();
+  if (Kiv::U16 const keyRecordEnd = in.nextU16(); keyRecordEnd != 0) {
+    message.keyRecordEnd = start + keyRecordEnd;
+  }
+  while (in.position() < blockEnd) {
+    AttributeId const wrapped = in.nextint();
+    Replicator const* const attribute = class_.find(wrapped);
+    if (attribute && attribute->kind() == Replicator::Kind::members) {
+      message.id = wrapped;
+      break;
+    }
+  }
+  in.skipTo(blockEnd);
+  if (message.id > 0) {
+    in.nextU32();
+  }
+}
+
+void StateAdapter::receiveSyncMode(Incoming const& message) {
+  SyncMode const mode = SyncModeInstance(message.in.nextU32());
+  Kiv::EntityId const id = entityId();
+  auto demuxer = Kiv::globalNboAttrLogDemuxerManager()->nboDemuxerIterator();
+  for (; demuxer && id.isOdd(); ++demuxer) {
+    // Asking the entity, not the demultiplexer, keeps off those that other threads serve.
+    Ptr<KivNboAttrLogSa> const adapter = message.entity.kivNboAttrLogSaOn(demuxer.ptr());
+    if (adapter && adapter->entityId() == id) {
+      Kiv::ScopedFlag const changing(adapter->kiv_bitSet(), Flag::changingSyncMode);
+      adapter->syncModeIs(mode);
+    }
+  }
+  channelModeIs(Kiv::MsgChannel::Mode::syncModeChanged);
+
+  Ptr<Kiv::Dir> const dir = Kiv::dynamicCast<Kiv::Dir>(message.entity.parent());
+  if (mode == SyncMode::synchronized && dir) {
+    Ptr<Kiv::Dir::Entry> const entry = dir->entry(message.entity.name(), message.entity.fwkType());
+    if (entry && entry->entity() == &message.entity) {
+      entry->stateIs(Kiv::Dir::Entry::synchronized);
+    }
+  }
+}
+
+void StateAdapter::syncModeIs(SyncMode mode) {
+  KivNboAttrLogSa::syncModeIs(mode);
+  followSyncMode();
+}
+
+void StateAdapter::followSyncMode() {
+  if (!has(Flag::applyingReceived)) {
+    return;
+  }
+  auto const type = syncMode() == SyncMode::synchronizing ? AttrTransactionType::open
+                                                          : AttrTransactionType::close;
+  for (Replicator const* const attribute : class_.replicators) {
+    if (attribute->isCollection()) {
+      applyMarker(attribute->id(), type, 0);
+    }
+  }
+}
+
+void StateAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType type, Kiv::U32 count) {
+  if (streamDemuxer() && kivNotifierEntity()) {
+    checkPeerMayWrite(id);  // an opening and a closing marker are enough to empty a collection
+    applyMarker(id, type, count);
+  }
+}
+
+void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U32 count) {
+  Ptr<StateAdapter> const keepAlive = this;
+  Ptr<Kiv::Entity> const entity = kivNotifierEntity();
+  if (!streamDemuxer() || !entity) {
+    return;
+  }
+  auto const found = class_.from(id);
+  bool const isCollection = !found.empty() && found[0]->isCollection();
+  bool const comesInParts =
+      isCollection || (!found.empty() && found[0]->kind() == Replicator::Kind::string);
+
+  if (Kiv::NboAttrLog::FlowIn* const flow = flowIn()) {
+    if (type == AttrTransactionType::close && flow->aid() == id) {
+      flow->handlingTransactionIs(true);
+    }
+  } else if (type == AttrTransactionType::open && comesInParts && !has(Flag::changingSyncMode)) {
+    Kiv::NboAttrLog::FlowIn* const opened = streamDemuxer()->flowInIs(entityId());
+    opened->aidIs(id);
+    opened->carriesCollectionIs(isCollection);
+  }
+
+  if (isCollection && type == AttrTransactionType::open) {
+    collectionReplicator(id).markMembers(*this);
+  } else if (isCollection && type == AttrTransactionType::close) {
+    collectionReplicator(id).sweepMembers(*this);
+  }
+  KivNboAttrLogSa::handleAttrTransaction(id, type, count);  // drops a half-received string too
+}
+
+}  // namespace Snmp

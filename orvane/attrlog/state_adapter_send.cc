@@ -1,0 +1,124 @@
+// The send decision and the flow-out driver.
+
+#include "orvane/attrlog/state_adapter.h"
+
+namespace Snmp {
+
+using Kiv::AttributeId;
+
+void StateAdapter::doNotification(AttributeId id, void const* key) {
+  if (Replicator const* const attribute = class_.find(id); attribute && kivNotifierEntity()) {
+    attribute->onChange(*this, key);
+  }
+}
+
+StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute) {
+  if (has(Flag::changingSyncMode)) {
+    return Verdict::heldBack;
+  }
+  if (has(Flag::applyingReceived)) {
+    // One applied change suppresses one message. What reactors change in turn is this end's own.
+    kiv_bitSet().flagIs(Flag::applyingReceived, false);
+    return Verdict::nothingToSend;
+  }
+  bool const isBeingReceived = handlingFlowInFor(attribute.id());
+  if (isBeingReceived || has(Flag::unconfirmed)) {
+    if (streamDemuxer() && !has(Flag::inFlowOutStep)) {
+      streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
+    }
+    return isBeingReceived ? Verdict::heldBack : Verdict::nothingToSend;
+  }
+  Out const* const out = nboAttrLogOut().ptr();
+  if (has(Flag::muted) || !has(Flag::enabled) || !out || !out->isReady() || !kivNotifierEntity()) {
+    return Verdict::nothingToSend;
+  }
+  if (has(Flag::readOnly) && !convertedToWritable()) {
+    doThrowReadOnly(attribute.descriptor());
+  }
+  return Verdict::send;
+}
+
+bool StateAdapter::mayWriteNow(AttributeId id) {
+  if (!has(Flag::noFlowOut)) {
+    return prepareImmediateTransmission(id);
+  }
+  if (nboAttrLogOut()->hasSufficientBuffer() && !has(Flag::defersEverything)) {
+    return true;
+  }
+  flowRecordFor(id);
+  return false;
+}
+
+FlowRecord& StateAdapter::flowRecordFor(AttributeId id) {
+  if (!flowOut()) {
+    if (!streamDemuxer()) {
+      Kiv::throwInternalException("a change cannot be deferred on a log without a connection");
+    }
+    streamDemuxer()->createFlowOut(*this, {}, FlowRecord::nothingDue).attrIdIs(id);
+  }
+  return *flowRecord();
+}
+
+AttributeId StateAdapter::handleAttrFlowOut(AttributeId id) {
+  Kiv::Ptr<FlowRecord> const flow = flowRecord();
+  if (!flow) {
+    return 0;
+  }
+  HandlingScheduledFlowOutAnchor const inStep(*this);
+  flow->kivDataBitsIs(flow->kivDataBits() & static_cast<Kiv::U8>(~FlowRecord::mustRetry));
+  while (!flow->pendingAborts().empty()) {
+    AttributeId const aborted = *flow->pendingAborts().begin();
+    sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
+    flow->pendingAbortDel(aborted);
+  }
+
+  // What is parked carries no identifier of its own, so no other attribute may come near it.
+  if (flow->isParked()) {
+    id = flow->attrId();
+  } else if (id < Kiv::FwkAttr::isNondestructing) {
+    id = Kiv::FwkAttr::isNondestructing;
+    if (!continueFlowOut()) {
+      return id;
+    }
+  }
+
+  for (auto rest = class_.from(id); !rest.empty(); rest = rest.subspan(1)) {
+    Replicator const& attribute = *rest[0];
+    bool const isDone = flowOutAttribute(attribute, *flow);
+    bool const stops = rest.size() == 1 || !continueFlowOut();
+    if (flow->has(FlowRecord::mustRetry) || flow->isParked() || (stops && !isDone)) {
+      return attribute.id();
+    }
+    if (stops) {
+      bool const mayGoOn =
+          attribute.kind() == Replicator::Kind::scalar || flow->hasDirtyAttributes();
+      return rest.size() > 1 && mayGoOn ? rest[1]->id() : 0;
+    }
+  }
+  return 0;
+}
+
+/// Writes what is due of one attribute. False if it needs another step.
+bool StateAdapter::flowOutAttribute(Replicator const& attribute, FlowRecord& flow) {
+  flow.attrIdIs(attribute.id());
+  if (attribute.isCollection()) {
+    return attribute.serialize(*this);
+  }
+  if (!flow.isDue(attribute.position()) && !flow.isParked()) {
+    return true;
+  }
+  bool const isDone = attribute.serialize(*this);
+  if (attribute.kind() == Replicator::Kind::scalar) {
+    return true;  // it keeps its own bit, and one that was held back waits for the next round
+  }
+  flow.isDueIs(attribute.position(), !isDone || flow.isParked());
+  return isDone;
+}
+
+void StateAdapter::freeResyncState(Kiv::Ptr<Kiv::NboAttrLog::FlowOut> const& flow) {
+  // Anything parked belongs to the current attribute, which stays due and so starts again.
+  flow->valueIter().reset();
+  flow->bookmark().reset();
+}
+
+}  // namespace Snmp
