@@ -27,10 +27,15 @@ U64 loadWord(char const* bytes, std::size_t count) {
 }
 
 /// Multiplying carries every bit upwards and the shift brings the high half back down, so names
-/// that differ in one digit end up far apart in the low bits too, which choose the bucket.
+/// that differ in one digit end up far apart in the low bits too, which choose the bucket. After
+/// only one round a change in the top byte would have reached just two bytes, where the next word
+/// of the name could cancel it.
 U64 mix(U64 state) {
-  state *= 0x9e3779b97f4a7c15;
-  return state ^ state >> 32;
+  for (int round = 0; round < 2; ++round) {
+    state *= 0x9e3779b97f4a7c15;
+    state ^= state >> 32;
+  }
+  return state;
 }
 
 U32 hashBytes(std::string_view bytes) {
@@ -38,7 +43,7 @@ U32 hashBytes(std::string_view bytes) {
   for (; bytes.size() >= sizeof state; bytes.remove_prefix(sizeof state)) {
     state = mix(state ^ loadWord(bytes.data(), sizeof state));
   }
-  auto const hash = static_cast<U32>(mix(mix(state ^ loadWord(bytes.data(), bytes.size()))));
+  auto const hash = static_cast<U32>(mix(state ^ loadWord(bytes.data(), bytes.size())));
   return hash != 0 ? hash : 1;
 }
 
