@@ -1,0 +1,211 @@
+#include <algorithm>
+
+#include "benchmarks/cases.h"
+#include "benchmarks/names.h"
+#include "benchmarks/peer.h"
+
+namespace Bench {
+namespace {
+
+using Snmp::Config;
+
+/// Tells the replica that it has everything up to `stage`. Changes of different entities may
+/// overtake each other, so the mark is sent on its own.
+void mark(Endpoint const& source, Config& config, char const* stage) {
+  source.flush();
+  config.contactIs(stage);
+  source.flush();
+}
+
+void awaitMark(Endpoint const& replica, Config const& config, char const* stage) {
+  replica.serveUntil([&] { return config.contact() == stage; });
+}
+
+// The first transmission of a whole configuration.
+
+void addCommunities(Config& config, std::vector<std::string> const& names) {
+  for (std::string const& name : names) {
+    auto const community = config.communityIs(name);
+    community->viewIs("system");
+    community->accessIs(Snmp::rw);
+    community->aclIs("managers");
+    community->acl6Is("managers6");
+  }
+}
+
+void verifyCommunities(Config const& config, int count, std::string_view view = "system") {
+  verify(std::cmp_equal(config.communityMap().size(), count), "the replica has other members");
+  for (int number = 0; number < count; ++number) {
+    auto const community = config.community(communityName(number));
+    verify(community && community->view() == view && community->access() == Snmp::rw &&
+               community->acl() == "managers" && community->acl6() == "managers6",
+           "a member of the replica differs");
+  }
+}
+
+/// All for one member. The heap is the model's and the connection's together.
+struct SyncCost {
+  double buildTime, syncTime, sourceHeap, replicaHeap;
+};
+
+SyncCost syncCost(int count) {
+  struct Arrival {
+    Clock::time_point time;
+    double heap;
+  };
+  Peer<Arrival> const peer([&](int socket) {
+    double const heapBefore = heapInUse();
+    auto const replica = Endpoint::replica(socket);
+    auto const config = replica.await<Config>("snmp");
+    awaitMark(replica, *config, "done");
+    Arrival const arrival{Clock::now(), heapInUse() - heapBefore};
+    verifyCommunities(*config, count);
+    return arrival;
+  });
+  auto const names = communityNames(count);
+  double const heapBefore = heapInUse();
+  auto const config = Snmp::configFactory("snmp");
+  double const buildTime = timeOf([&] { addCommunities(*config, names); });
+
+  auto const source = Endpoint::source(peer.socket());
+  auto const start = Clock::now();
+  source->publish(config);
+  mark(source, *config, "done");
+  Arrival const arrival = peer->result();
+  return {buildTime / count, nanoseconds(arrival.time - start) / count,
+          (heapInUse() - heapBefore) / count, arrival.heap / count};
+}
+
+// One long string.
+
+std::string textOfSize(std::size_t size) {
+  std::string text(size, '\0');
+  std::ranges::generate(text, [at = 0U]() mutable { return static_cast<char>(at++ % 251); });
+  return text;
+}
+
+double stringTimePerByte(std::size_t size) {
+  Peer<Clock::time_point> const peer([&](int socket) {
+    auto const replica = Endpoint::replica(socket);
+    auto const config = replica.await<Config>("snmp");
+    replica.serveUntil([&] { return !config->location().empty(); });
+    auto const arrival = Clock::now();
+    verify(config->location() == textOfSize(size), "the replica has another string");
+    return arrival;
+  });
+  auto const source = Endpoint::source(peer.socket());
+  auto const config = Snmp::configFactory("snmp");
+  source->publish(config);
+  source.flush();
+  Kiv::String8 const text = textOfSize(size);
+
+  auto const start = Clock::now();
+  config->locationIs(text);
+  source.flush();
+  return nanoseconds(peer->result() - start) / static_cast<double>(size);
+}
+
+/// Runs `measure` in a process of its own, so that it finds no heap that another has warmed.
+template <class Measure>
+double apart(Measure measure) {
+  return Task<double>(measure).result();
+}
+
+struct Births : Config::Notifiee {
+  void onCommunity(Kiv::Name name) override { count += notifier()->community(name) ? 1 : 0; }
+  int count = 0;
+};
+
+}  // namespace
+
+Sample firstSync() {
+  SyncCost const cost = syncCost(100'000);
+  return {cost.syncTime, cost.buildTime};
+}
+
+Sample syncScaling() {
+  return {apart([] { return syncCost(1'000'000).syncTime; }),
+          apart([] { return syncCost(10'000).syncTime; })};
+}
+
+Sample heapPerReplicatedMember(Side side) {
+  SyncCost const cost = syncCost(100'000);
+  return {side == Side::source ? cost.sourceHeap : cost.replicaHeap};
+}
+
+Sample stringScaling() {
+  return {apart([] { return stringTimePerByte(64 << 20); }),
+          apart([] { return stringTimePerByte(1 << 20); })};
+}
+
+Sample heapGrowthWhileStalled() {
+  constexpr int members = 1000;
+  constexpr int rounds = 10'000;
+  auto const viewOf = [](int round) { return "view-" + std::to_string(round); };
+
+  Peer<bool> const peer([&](int socket) {
+    auto const replica = Endpoint::replica(socket);
+    auto const config = replica.await<Config>("snmp");
+    awaitMark(replica, *config, "done");
+    verifyCommunities(*config, members, viewOf(rounds));
+    return true;
+  });
+  auto const source = Endpoint::source(peer.socket());
+  auto const config = Snmp::configFactory("snmp");
+  addCommunities(*config, communityNames(members));
+  source->publish(config);
+  source.flush();
+
+  peer->pause();
+  double const before = heapInUse();
+  double peak = before;
+  for (int round = 1; round <= rounds; ++round) {
+    std::string const view = viewOf(round);
+    for (auto const& community : config->communityMap()) {
+      community->viewIs(view);
+    }
+    source->service();
+    peak = std::max(peak, heapInUse());
+  }
+  peer->resume();
+  mark(source, *config, "done");
+  peer->result();
+  return {peak - before};
+}
+
+Sample heapGrowthAfterChurn(Side side) {
+  constexpr int cycles = 1'000'000;
+  constexpr int batchSize = 100;
+
+  Peer<double> const peer([&](int socket) {
+    auto const config = Snmp::configFactory("snmp");
+    auto const births = Kiv::make<Births>();
+    births->notifierIs(config);
+    births->isRegisteredNotifieeIs(true);
+    auto const replica = Endpoint::replica(socket);
+    replica->dir()->entityIs(config);
+
+    double const before = heapInUse();
+    awaitMark(replica, *config, "done");
+    verify(births->count == cycles && config->communityMap().empty(), "the replica missed a cycle");
+    return heapInUse() - before;
+  });
+  auto const source = Endpoint::source(peer.socket());
+  auto const config = Snmp::configFactory("snmp");
+  source->publish(config);
+  source.flush();
+
+  double const before = heapInUse();
+  for (int first = 0; first < cycles; first += batchSize) {
+    for (int number = first; number < first + batchSize; ++number) {
+      config->communityIs(communityName(number))->viewIs("system");
+    }
+    source.flush();
+    config->communityDelAll();
+  }
+  mark(source, *config, "done");
+  double const replicaGrowth = peer->result();
+  return {side == Side::source ? heapInUse() - before : replicaGrowth};
+}
+
+}  // namespace Bench
