@@ -1,8 +1,6 @@
 #include "tests/support/snapshot.h"
 
-#include <stdexcept>
-
-#include "orvane/model/classes.h"
+#include "tests/support/visit.h"
 
 namespace Support {
 namespace {
@@ -64,14 +62,8 @@ std::string shortened(std::string const& text) {
 
 Snapshot snapshot(Kiv::Entity const& root) {
   Snapshot result;
-#define RECORD_IF_OF_CLASS(Class)                              \
-  if (root.fwkType() == Snmp::Class::_fwkType()) {             \
-    record(result, "", static_cast<Snmp::Class const&>(root)); \
-    return result;                                             \
-  }
-  ORVANE_FOR_EACH_ENTITY_CLASS(RECORD_IF_OF_CLASS)
-#undef RECORD_IF_OF_CLASS
-  throw std::invalid_argument("not an entity of the model");
+  visitAsItsClass(root, [&](auto const& typed) { record(result, "", typed); });
+  return result;
 }
 
 std::string difference(Snapshot const& expected, Snapshot const& actual) {

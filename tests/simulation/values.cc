@@ -1,0 +1,39 @@
+#include "tests/simulation/values.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Simulation {
+namespace {
+
+namespace Log = Kiv::NboAttrLog;
+
+constexpr unsigned chunkSize = Log::Out::maxMessageSize() - Log::lengthSize -
+                               Log::MsgHeader::encodedSize - Log::chunkPrefixSize;
+
+/// Any bytes, in no pattern: a piece out of place makes another string.
+Kiv::String8 noise(Random& random, unsigned size) {
+  static auto const bytes = [] {
+    std::array<char, 8 * chunkSize> result{};
+    Random source(0);
+    std::ranges::generate(result, [&] { return static_cast<char>(source.next()); });
+    return result;
+  }();
+  return std::string_view(bytes.data() + random.below(bytes.size() - size), size);
+}
+
+}  // namespace
+
+Values::Values(Random& random)
+    : keySeed_(random.next()),
+      keyCount_(2 + random.amount(5)),
+      longFieldOneIn_(4 + random.below(60)),
+      longTextOneIn_(2 + random.below(8)) {}
+
+Kiv::String8 Values::word(Random& random) { return noise(random, random.below(12)); }
+
+Kiv::String8 Values::longString(Random& random, unsigned chunks) {
+  return noise(random, chunks * chunkSize - 1 + random.below(random.oneIn(2) ? 3 : chunkSize));
+}
+
+}  // namespace Simulation
