@@ -35,9 +35,19 @@ bool Connection::wantsToWrite() const noexcept {
   return !out()->unsent().empty() || demuxer_->hasRunnableFlowOut();
 }
 
+/// Whether a change is still on this side of the stream.
+bool Connection::owesPeer() const noexcept {
+  return access().thisEndWrites && (!out()->unsent().empty() || demuxer_->hasFlowOut());
+}
+
 void Connection::close() noexcept {
   Ptr<Connection> const keepAlive = this;
   stream_.reset();
+  if (inService_) {
+    demuxer_->fail("closed from a reactor while the peer's messages were being applied");
+  } else if (owesPeer()) {
+    demuxer_->fail("closed before the peer had everything");
+  }
   demuxer_->close();
 }
 
@@ -51,18 +61,16 @@ bool Connection::service() {
   // Writing comes first, so that a change is on its way while we look for input.
   bool mayWrite = send();
   bool mayRead = true;
-  for (int round = 0; round < roundsPerService && (mayRead || (mayWrite && wantsToWrite()));
-       ++round) {
+  auto const hasWork = [&] { return mayRead || (mayWrite && wantsToWrite()); };
+  for (int round = 0; round < roundsPerService && isOpen() && hasWork(); ++round) {
     mayRead = mayRead && receive();
     mayWrite = mayWrite && send();
-  }
-  if (writeError_ != 0 && !mayRead) {
-    handleEnd(writeError_);
+    mayRead = mayRead || writeError_ != 0;  // the peer's last words may have come meanwhile
   }
   if (!isOpen()) {
-    close();
+    stream_.reset();
   }
-  return isOpen() && (mayRead || (mayWrite && wantsToWrite()));
+  return isOpen() && hasWork();
 }
 
 /// True if the stream took everything.
@@ -98,11 +106,10 @@ bool Connection::receive() noexcept {
     demuxer_->inputArrived(received.bytes);
     demuxer_->applyInput();
   }
-  if (received.ended || received.error != 0) {
-    handleEnd(received.error);
+  if (received.ended || received.error != 0 || (writeError_ != 0 && received.bytes == 0)) {
+    handleEnd(received.error != 0 ? received.error : writeError_);
   }
-  // A short read has emptied the socket, which saves asking again. Before giving up, though, ask.
-  return isOpen() && (writeError_ != 0 ? received.bytes != 0 : received.bytes == space.size());
+  return received.bytes == space.size();  // a short read has emptied the socket: no need to ask
 }
 
 void Connection::handleEnd(int error) noexcept {
@@ -112,7 +119,7 @@ void Connection::handleEnd(int error) noexcept {
     std::array<char, 128> reason{};
     std::snprintf(reason.data(), reason.size(), "the socket failed: %s", std::strerror(error));
     demuxer_->fail(reason.data());
-  } else if (access().thisEndWrites && (error != 0 || wantsToWrite() || demuxer_->hasFlowOut())) {
+  } else if (owesPeer() || (error != 0 && access().thisEndWrites)) {
     demuxer_->fail("the peer left before it had everything");
   }
   demuxer_->close();

@@ -56,13 +56,16 @@ class Connection : public PtrInterface {
   /// Reads, applies, runs flow-out steps and writes, each as far as it can without blocking.
   ///
   /// It stops after a bounded amount of work, and answers true if that is why it stopped: a loop
-  /// that waits for edges rather than levels must then call it again. A failure closes the
-  /// connection and shows in `lastError()`. Called from a reactor that it is running, it raises
-  /// `InternalException`.
+  /// that waits for edges rather than levels must then call it again, and once more after a
+  /// hang-up. A failure closes the connection and shows in `lastError()`.
+  ///
+  /// Called from a reactor that it is running, it raises `InternalException`. If such a reactor
+  /// drops the last reference to the connection, this call runs to its end first.
   bool service();
 
   bool isOpen() const noexcept { return demuxer_->isOpen(); }
-  /// Drops what is unsent and leaves the entities as they are. It may be called from any reactor.
+  /// Leaves the entities as they are, and may be called from any reactor. If it cuts short what is
+  /// being sent or applied, `lastError()` says so.
   void close() noexcept;
 
   /// Why it closed, or else what it last refused. Empty if all went well; never shows a secret.
@@ -78,6 +81,7 @@ class Connection : public PtrInterface {
   Ptr<Out> const& out() const noexcept { return demuxer_->out(); }
 
  private:
+  bool owesPeer() const noexcept;
   bool send() noexcept;
   bool receive() noexcept;
   void handleEnd(int error) noexcept;
