@@ -235,11 +235,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     message.demuxer.checkEphemeralEntityDeletion(Attr::map(owner)[key], memberId);
 
     auto const findOrCreate = [&] {
-      Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);
-      std::apply([&](auto const&... each) { Attr::add(owner, each...); }, arguments);
+      auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
+      std::apply(add, arguments)->kivMarkedForDeletionIs(false);
     };
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
+      Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);
       findOrCreate();
     } catch (Kiv::NameInUseException const&) {
       // The peer has deleted it and made it anew with other arguments.

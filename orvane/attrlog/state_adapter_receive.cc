@@ -10,6 +10,17 @@ namespace Snmp {
 using Kiv::AttributeId;
 using Kiv::Ptr;
 
+namespace {
+
+/// Whether it has a string or a collection, and so any use for a flow-in.
+bool receivesInParts(AdapterClass const& adapterClass) {
+  return std::ranges::any_of(adapterClass.replicators, [](Replicator const* attribute) {
+    return attribute->kind() != Replicator::Kind::scalar;
+  });
+}
+
+}  // namespace
+
 void StateAdapter::checkPeerMayWrite(AttributeId id) {
   if (has(Flag::readOnlyProxy) && !readOnlyRemoteOk(id) && !convertedToWritable()) {
     Kiv::NboAttrLog::throwReadOnlyProxy(kivNotifierEntity()->fullName(), *nboAttrLogOut());
@@ -56,8 +67,11 @@ void StateAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpti
 void StateAdapter::openEnvelope(Incoming& message) const {
   Kiv::NboAttrLog::In& in = message.in;
   std::size_t const start = in.position();
+  Kiv::U32 const size = in.remaining();
   std::size_t const blockEnd = start + in.nextU16();
-  if (Kiv::U16 const keyRecordEnd = in.nextU16(); keyRecordEnd != 0) {
+  if (Kiv::U16 const keyRecordEnd = in.nextU16(); keyRecordEnd > size) {
+    Kiv::NboAttrLog::In::throwMalformed();  // also for a deletion, which never skips to it
+  } else if (keyRecordEnd != 0) {
     message.keyRecordEnd = start + keyRecordEnd;
   }
   while (in.position() < blockEnd) {
@@ -130,14 +144,13 @@ void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U3
   }
   auto const found = class_.from(id);
   bool const isCollection = !found.empty() && found[0]->isCollection();
-  bool const comesInParts =
-      isCollection || (!found.empty() && found[0]->kind() == Replicator::Kind::string);
 
   if (Kiv::NboAttrLog::FlowIn* const flow = flowIn()) {
     if (type == AttrTransactionType::close && flow->aid() == id) {
       flow->handlingTransactionIs(true);
     }
-  } else if (type == AttrTransactionType::open && comesInParts && !has(Flag::changingSyncMode)) {
+  } else if (type == AttrTransactionType::open && receivesInParts(class_) &&
+             !has(Flag::changingSyncMode)) {
     Kiv::NboAttrLog::FlowIn* const opened = streamDemuxer()->flowInIs(entityId());
     opened->aidIs(id);
     opened->carriesCollectionIs(isCollection);

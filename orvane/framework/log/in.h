@@ -60,13 +60,14 @@ class In : public PtrInterface {
   std::size_t position() const noexcept { return position_; }
   U32 remaining() const noexcept { return static_cast<U32>(limit_ - position_); }
 
+  /// Raises the `RangeException` for a value or a length that lies outside the message.
+  [[noreturn]] static void throwMalformed();
+
  private:
   friend class Demuxer;
   friend class SizeAnchor;
 
   static constexpr std::size_t usualCapacity = 256 << 10;
-
-  [[noreturn]] static void throwMalformed();
 
   std::string_view take(std::size_t bytes) {
     if (bytes > remaining()) [[unlikely]] {
