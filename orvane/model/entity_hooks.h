@@ -17,7 +17,7 @@ class KIV_HIDDEN EntityInterfaceOf;
   class KivNboAttrLogSa;                                                                 \
   using GenericIf_ = EntityInterfaceOf<E>;                                               \
   static Kiv::KivType* _fwkType();                                                       \
-  Kiv::KivType* fwkType() const override { return _fwkType(); }                          \
+  Kiv::KivType* fwkType() const override;                                                \
   Kiv::String8 attributeString(Kiv::AttributeId id) const override;                      \
   bool kivHasAttrLogInterface() const override { return true; }                          \
   Kiv::ValidPtr<Kiv::Entity::KivNboAttrLogSa> kivNboAttrLogSaIs(                         \

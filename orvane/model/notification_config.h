@@ -34,7 +34,7 @@ class NotificationConfig : public Kiv::Entity {
   void notificationDelAll();
   void notificationNotify(Kiv::Name name);
 
-  /// A prefix to leave off the names of the notifications when they are shown.
+  /// A text kept for the agent. It has no bearing on `Config::notificationStatus`.
   Kiv::String8 strip() const { return strip_; }
   void stripIs(Kiv::String8 strip);
 
@@ -57,6 +57,8 @@ class NotificationConfig::NotifieeConst : public Kiv::EntityReactor<Notification
 
   virtual void onNotification(Kiv::Name /*name*/) {}
   virtual void onNotificationkivImmediate() {}
+  /// The keyless callback of `notification`, which happens to be spelt like a slot of every
+  /// reactor. It is no catch-all: no change of any attribute calls it.
   void onNotification() override {}
 
   virtual void onStrip() {}

@@ -3,9 +3,9 @@
 // Beside each entity class lies its list, a macro with one row for each attribute:
 //
 //     FIXED(     id, name, Name, Type, kind)           a getter only; `kind` is in Kiv::AttrKinds
-//     SETTABLE(  id, name, Name, Type[, overridable])  a getter, `nameIs`, a field `name_`,
-//     `onName` COLLECTION(id, name, Name, Key, Type)            values or member entities, in
-//     `name_` FUNCTION(  id, name, Name, Type, arguments...)   a const member function
+//     SETTABLE(  id, name, Name, Type[, overridable])  a getter, `nameIs`, `onName`, field `name_`
+//     COLLECTION(id, name, Name, Key, Type)            values or member entities, in `name_`
+//     FUNCTION(  id, name, Name, Type, arguments...)   a const member function
 //
 // `ORVANE_SCHEMA` turns each row into a type, `Schema<Class>::NameAttr`, that says what the
 // attribute is and forwards to the class's own members. Notifying, registering, replicating and
@@ -332,12 +332,14 @@ constexpr bool isNumberedInOrder() {
   void Self::attr##Notify(Argument<K> key) { Kiv::announce<Attr::Name##Attr>(*this, key); }
 
 /// Stands once in the class's source file. It defines the setters, the collection operations that
-/// take only a key, and `attributeString`, and names the schema `Attr` for the rest of the file.
+/// take only a key, `fwkType` and `attributeString`, and names the schema `Attr` for the rest of
+/// the file.
 #define ORVANE_DEFINE_ENTITY(Class)                                                          \
   using Self = Class;                                                                        \
   using Attr = Schema<Class>;                                                                \
   ORVANE_ATTRIBUTES_##Class(ORVANE_SKIP, ORVANE_DEFINE_SETTER,                               \
                             ORVANE_DEFINE_COLLECTION, ORVANE_SKIP)                           \
+  Kiv::KivType* Class::fwkType() const { return _fwkType(); }                                \
   Kiv::String8 Class::attributeString(Kiv::AttributeId id) const {                           \
     char const* const own = ownAttributeName<Class>(id);                                     \
     return own ? own : Attr::Base::attributeString(id);                                      \

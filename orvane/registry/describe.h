@@ -10,7 +10,7 @@ namespace Snmp {
 
 /// The name of `T` in the type tree. Our own types are described before they are filed there.
 template <class T>
-Kiv::Name treeNameOf() {
+KIV_HIDDEN Kiv::Name treeNameOf() {
   Kiv::KivType const* const type = Kiv::typeOf<T>();
   bool const isOurs = Value<T> || Enumeration<T> || std::derived_from<T, Kiv::Entity>;
   return isOurs ? "Snmp::" + type->name() : type->fullName();
