@@ -31,7 +31,8 @@ namespace Snmp {
 class Config : public Kiv::Entity {
  public:
   explicit Config(Kiv::Name name) noexcept : Entity(std::move(name)) {}
-  /// Announces the removal of each member entity to the reactors that hold it weakly.
+  /// Announces the removal of each member entity to the reactors that hold it weakly. They may
+  /// still read and change it, but a reference that they keep now no longer saves it.
   ~Config() override;
 
   /// The platform's defaults, which are made elsewhere; or null.
