@@ -91,8 +91,7 @@ void EntityInterface::onMember(AttributeAccess const& attribute, void const* key
 }
 
 void EntityInterface::handleNotification(Kiv::ActivityConfig* config) {
-  Kiv::ActivitySm* const sm = actsm();
-  Kiv::ScopedValue const replaying(sm->replaying, true);
+  Kiv::ScopedValue const replaying(actsm()->replaying, true);
   AttributeId const pending = pendingAttribute();
   if (AttributeAccess const* const attribute = find(pending); attribute && attribute->changes) {
     pendingAttributeIs(nothingPending);
@@ -102,7 +101,7 @@ void EntityInterface::handleNotification(Kiv::ActivityConfig* config) {
   GenericIfEntity::handleNotification(config);
   if (pending == everythingPending || pending == everythingPendingUnkeyed) {
     for (AttributeAccess const& attribute : table_) {
-      if (attribute.changes && redispatch(sm)) {
+      if (attribute.changes) {
         replay(attribute, pending == everythingPending);
       }
     }

@@ -90,16 +90,12 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   virtual void handleNotification(ActivityConfig* config);
 
   ActivitySm* actsm() noexcept { return &activity_; }
+  ActivitySm const* actsm() const noexcept { return &activity_; }
 
  protected:
   NotifieeConst() noexcept : PtrInterface(notificationActiveBit) {}
 
   PtrInterface* rawNotifier() const noexcept { return const_cast<PtrInterface*>(notifier_); }
-
-  /// Asked between two replayed notifications: whether the reactor still wants the rest.
-  bool redispatch(ActivitySm const* sm) const noexcept {
-    return sm->replaying && notifier_ && hasNotificationActive();
-  }
 
   void leaveList() const noexcept;
 

@@ -57,6 +57,10 @@ std::unique_ptr<GenericIf::IteratorState> GenericIf::attributeIterator_iterClone
   return it.state_ ? it.state_->clone() : nullptr;
 }
 
+void GenericIf::attributeIterator_iterDel(AttributeIteratorConst const& it) const {
+  it.state_ = nullptr;
+}
+
 void GenericIf::onAttribute(AttributeId id) { onAttribute(id, nullptr); }
 
 void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) {

@@ -79,6 +79,8 @@ class GenericIf : public PtrInterface::Notifiee {
   bool attributeIterator_nonNull(AttributeIteratorConst const& it) const;
   std::unique_ptr<IteratorState> attributeIterator_iterClone(
       AttributeIteratorConst const& it) const;
+  /// Ends the walk now and lets its member go. An iterator that dies needs no such call.
+  void attributeIterator_iterDel(AttributeIteratorConst const& it) const;
 
   /// Tells the observers that an attribute, or a collection as a whole, has changed.
   void onAttribute(AttributeId id) override;
@@ -153,7 +155,7 @@ class GenericIf::AttributeIteratorConst {
 
   Ptr<GenericIf const> owner_;
   AttributeId id_;
-  std::unique_ptr<IteratorState> state_;  // null for a walk that began at its end
+  mutable std::unique_ptr<IteratorState> state_;  // null counts as the end
 };
 
 /// An interface of a copy of `value`, or of the entity that `value` points to (null for null).

@@ -11,10 +11,6 @@ void const* GenericIfEntity::voidPtrIs(KivType const* type) const {
   return obj();
 }
 
-String8 GenericIfEntity::attributeString(AttributeId id) const {
-  return obj() ? obj()->attributeString(id) : GenericIf::attributeString(id);
-}
-
 void GenericIfEntity::drainNotifications() {
   if (hasPendingNotification() && !actsm()->replaying) {
     Ptr<GenericIf> const keepAlive = this;

@@ -21,12 +21,10 @@ class GenericIfEntity : public RelayOwner<GenericIf> {
   void const* voidPtrIs(KivType const* type) const override;
   using GenericIf::voidPtrIs;
 
-  String8 attributeString(AttributeId id) const override;
-
   /// While it defers, any number of changes cost no memory. One changed attribute is then told
   /// alone, and several as all of them. A collection is told with the key if it changed once, and
   /// as a whole if it changed more often.
-  bool isDeferring() noexcept { return actsm()->config.defers; }
+  bool isDeferring() const noexcept { return actsm()->config.defers; }
   virtual void isDeferringIs(bool defers) { actsm()->config.defers = defers; }
   bool hasPendingNotification() const noexcept { return pendingAttribute() != nothingPending; }
   /// Tells the observers what is pending. Called from one of them, it does nothing.
@@ -50,7 +48,8 @@ class GenericIfEntity : public RelayOwner<GenericIf> {
 };
 
 /// Hears the changes of an entity through its generic interface. Like any reactor it needs
-/// `notifierIs(interface)` and `isRegisteredNotifieeIs(true)`.
+/// `notifierIs(interface)` and `isRegisteredNotifieeIs(true)`, and what it raises goes to its own
+/// `onNotificationException`.
 class GenericIf::Observer : public ReactorOf<GenericIfEntity> {
  public:
   using ReactorOf::onAttribute;

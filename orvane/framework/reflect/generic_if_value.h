@@ -55,10 +55,21 @@ class GenericIfBuiltin final : public GenericIfValue<GenericIfBuiltin<T>, T> {
     return valId;
   }
 
+  String8 attributeString(AttributeId id) const override { return id == valId ? "val" : ""; }
+
   Ptr<GenericIf> attributeOp(GenericIf::AttributeOp const& op, Ptr<GenericIf const> const& index,
                              Ptr<GenericIf> const& value) override {
-    bool const readsVal = op.attributeId == valId && op.opId == GenericIf::AttributeOp::get;
-    return readsVal && !index ? this->clone() : GenericIf::attributeOp(op, index, value);
+    if (op.attributeId != valId) {
+      return GenericIf::attributeOp(op, index, value);
+    }
+    this->refuseWriteIfConst(op);
+    if (index) {
+      GenericIf::throwBadIndexAttrException("val");
+    }
+    if (op.opId != GenericIf::AttributeOp::get) {
+      GenericIf::throwOpNotSupportedException("val", op.opId);
+    }
+    return this->clone();
   }
 
  private:
