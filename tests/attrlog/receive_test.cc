@@ -3,6 +3,7 @@
 #include "tests/attrlog/receiving.h"
 #include "tests/support/link.h"
 #include "tests/support/sample.h"
+#include "tests/support/transcript.h"
 
 namespace Receiving {
 namespace {
@@ -40,15 +41,13 @@ class Receive : public testing::Test, protected Receiver {
   }
 
   /// Hands the configuration's adapter a message with an input of its own, and gives the answer.
-  std::string answerTo(Frame const& frame) {
+  Support::Lines answerTo(Frame const& frame) {
     adapter(root).handleAttrDeserialization(frame.header.attributeId, {},
                                             static_cast<U32>(frame.payload.size()),
                                             Kiv::make<Kiv::NboAttrLog::In>(frame.payload));
-    std::string answer;
-    for (Frame const& each : peer.receive()) {
-      answer += encoded(each.header.attributeId) + each.payload;
-    }
-    return answer;
+    Support::Transcript transcript;
+    transcript.classIs(root, Snmp::Config::_fwkType());
+    return transcript.lines(peer.receive());
   }
 
   Ptr<Witness> witness = Witness::of(config);
@@ -154,6 +153,15 @@ TEST_F(Receive, ALocalChangeThatCollidesWithAPendingStringIsCounted) {
   refusals = 1;
   send({chunk(root, contact, 4, 2, "cd")});
   EXPECT_EQ(config->contact(), "abcd");
+}
+
+TEST_F(Receive, EachEntityHasAPendingStringOfItsOwn) {
+  constexpr EntityId twin{root.value | U64{1} << 32};  // differs only in the high half
+  send({member(root, community, text("c"), twin), chunk(root, contact, 2, 0, "a"),
+        chunk(twin, /*acl*/ 261, 2, 0, "x"), chunk(root, contact, 2, 1, "b"),
+        chunk(twin, 261, 2, 1, "y")});
+  EXPECT_EQ(config->contact(), "ab");
+  EXPECT_EQ(config->community("c")->acl(), "xy");
 }
 
 // Members and full transmissions.
@@ -364,18 +372,16 @@ TEST_F(Receive, AMessageWithItsOwnInputIsAnsweredWithTheLocalStateAndChangesNoth
   connection.accessIs(Access::source());  // nothing is written, so the peer need not have access
   auto const before = Support::snapshot(*config);
 
-  for (auto const& [asked, answer] : std::vector<std::pair<Frame, Frame>>{
-           {message(root, serviceEnabled, encoded(true)),
-            message(root, serviceEnabled, encoded(false))},
+  for (auto const& [asked, answer] : std::vector<std::pair<Frame, char const*>>{
+           {message(root, serviceEnabled, encoded(true)), "#5 serviceEnabled = False"},
            {message(root, notificationsGlobalEnabled, encoded(7)),
-            message(root, notificationsGlobalEnabled, encoded(Snmp::notifDefault))},
-           {wholeString(root, contact, "theirs"), wholeString(root, contact, "ours")},
-           {message(root, -vrf, text("red")), message(root, vrf, text("red") + encoded(true))},
-           {message(root, vrf, text("blue") + encoded(true)), message(root, -vrf, text("blue"))},
-           {message(root, -view, text("v")), member(root, view, text("v"), other)},
-           {message(root, view, text("w")), message(root, -view, text("w"))}}) {
-    EXPECT_EQ(answerTo(asked), encoded(answer.header.attributeId) + answer.payload)
-        << asked.header.attributeId;
+            "#5 notificationsGlobalEnabled = 'notifDefault'"},
+           {wholeString(root, contact, "theirs"), "#5 contact = 'ours'"},
+           {message(root, -vrf, text("red")), "#5 vrf('red') = True"},
+           {message(root, vrf, text("blue") + encoded(true)), "#5 vrf('blue') deleted"},
+           {message(root, -view, text("v")), "#5 view('v') is #9"},
+           {message(root, view, text("w")), "#5 view('w') deleted"}}) {
+    EXPECT_THAT(answerTo(asked), ElementsAre(answer));
   }
   EXPECT_EQ(Support::difference(before, Support::snapshot(*config)), "");
   EXPECT_EQ(connection.unknownEnums(), 1U);
