@@ -101,8 +101,10 @@ void Entity::isNondestructingIs(bool nondestructing) {
 }
 
 void Entity::zeroReferencesIs(bool /*zero*/) {
-  audience_.tell(*this, FwkAttr::zeroReferences,
-                 [](Audience::Reactor& reactor, void const*) { reactor.onZeroReferences(); });
+  announceWhileDying([this] {
+    audience_.tell(*this, FwkAttr::zeroReferences,
+                   [](Audience::Reactor& reactor, void const*) { reactor.onZeroReferences(); });
+  });
 }
 
 U64 Entity::serial() const {

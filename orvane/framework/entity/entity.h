@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <new>
 
 #include "orvane/framework/entity/audience.h"
 
@@ -102,6 +103,17 @@ class Entity : public PtrInterface {
   /// Cuts every uncounted way to this entity: reactors, weak holds, its serial number. A
   /// destructor whose fields can run other people's code as they die calls it first.
   void retire() noexcept;
+
+  /// Runs announcements that belong to this entity's death. They have no caller to raise to, so
+  /// those for which there is no memory are left out.
+  template <class Announce>
+  static void announceWhileDying(Announce announce) noexcept {
+    try {
+      announce();
+    } catch (std::bad_alloc const&) {
+      // `retire()` still detaches everybody.
+    }
+  }
 
   /// Called after the parent has changed.
   virtual void handleParent(Ptr<Entity> const& /*previous*/) {}
