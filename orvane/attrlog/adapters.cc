@@ -34,6 +34,7 @@ constexpr auto replicatorsOf = std::apply(
 template <class E>
 constexpr AdapterClass adapterClass{
     .replicators = replicatorsOf<E>,
+    .type = &E::_fwkType,
     .isInstance =
         [](Kiv::StreamAdapter const& adapter) {
           return dynamic_cast<typename E::KivNboAttrLogSa const*>(&adapter) != nullptr;

@@ -21,14 +21,13 @@ struct AdapterOf<Kiv::Entity> {
 };
 
 /// What `CollectionReplicator::serializeMember` takes for a member, or for a value.
-template <class Member>
-void const* contentAddress(Kiv::Ptr<Member> const& member) {
-  return member.ptr();
-}
-
-template <class T>
-void const* contentAddress(T const& value, bool isDeleted) {
-  return isDeleted ? nullptr : &value;
+template <class Content>
+void const* contentAddress(Content const& content) {
+  if constexpr (Kiv::isPtr<Content>) {
+    return content.ptr();
+  } else {
+    return &content;
+  }
 }
 
 }  // namespace Snmp
@@ -42,17 +41,22 @@ void const* contentAddress(T const& value, bool isDeleted) {
 #define ORVANE_ADAPT_COLLECTION(id, attr, Name, K, T)                                             \
   void on##Name(K const& key) { doNotification(id, &key); }                                       \
   bool kivHandle##Name##SerializeColl() { return replicator(id).serialize(*this); }               \
-  void kivHandle##Name##SerializeSing(K const& key, auto const&... state) {                       \
-    collectionReplicator(id).serializeMember(*this, &key, contentAddress(state...));              \
+  void kivHandle##Name##SerializeSing(K const& key, Attr::Name##Attr::Result const& content,      \
+                                      bool isDeleted = false) {                                   \
+    collectionReplicator(id).serializeMember(*this, &key,                                         \
+                                             isDeleted ? nullptr : contentAddress(content));      \
   }                                                                                               \
   template <std::derived_from<Kiv::Entity> M = T>                                                 \
-  Kiv::Ptr<StateAdapter> attr##NboAttrLogAdapterIs(Kiv_BitSet flags, Kiv::Ptr<M> const& member,   \
-      Kiv::U32, Kiv::Ptr<Out> const&, Kiv::PtrInterface* channel) {                               \
-    return memberAdapterIs(id, flags, *member, channel);                                          \
+  Kiv::Ptr<typename M::KivNboAttrLogSa> attr##NboAttrLogAdapterIs(Kiv_BitSet flags,               \
+      Kiv::ValidPtr<std::type_identity_t<M>> const& member, Kiv::U32 /*word*/,                    \
+      Kiv::Ptr<Out> const& /*out*/, Kiv::PtrInterface* channel) {                                 \
+    return static_cast<typename M::KivNboAttrLogSa*>(                                             \
+        memberAdapterIs(id, flags, *member, channel).ptr());                                      \
   }                                                                                               \
   template <std::derived_from<Kiv::Entity> M = T>                                                 \
-  Kiv::Ptr<StateAdapter> attr##NboAttrLogAdapterDel(Kiv::Ptr<M> const& member) {                  \
-    return memberAdapterDel(id, member.ptr());                                                    \
+  Kiv::Ptr<typename M::KivNboAttrLogSa> attr##NboAttrLogAdapterDel(                               \
+      Kiv::Ptr<std::type_identity_t<M>> const& member) {                                          \
+    return static_cast<typename M::KivNboAttrLogSa*>(memberAdapterDel(id, member.ptr()).ptr());   \
   }
 
 #define ORVANE_RECORD_SETTABLE(id, attr, Name, ...)                                               \

@@ -27,6 +27,7 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   /// is still to be written.
   bool isDue(int position) const noexcept { return due_.test(position); }
   void isDueIs(int position, bool due) noexcept { due_.bitIs(position, due); }
+  void kivIsIsNondestructingDirtyIs(bool dirty) noexcept { isDueIs(0, dirty); }
 
   /// The keys whose state is still to be written, or null if there have never been any.
   template <class Key>

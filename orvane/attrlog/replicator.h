@@ -102,6 +102,7 @@ struct AdapterClass {
   using Replicators = std::span<Replicator const* const>;
 
   Replicators replicators;  ///< by ascending identifier
+  Kiv::KivType* (*type)();
   bool (*isInstance)(Kiv::StreamAdapter const& adapter);
   Kiv::Ptr<StateAdapter> (*newAdapter)(Kiv::ReactorFlags flags, Kiv::Entity& entity,
                                        Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,

@@ -40,7 +40,7 @@ void StateAdapter::doSerializeOrphan() {
   }
   out->nextHeaderIs({Kiv::EntityId::logRoot(), Kiv::FwkAttr::announcement});
   out << Out::TransactToken::open << Out::PayloadSection::typeIds;
-  for (auto const* type = entity->fwkType(); type != Kiv::Entity::_fwkType(); type = type->base()) {
+  for (auto const* type = class_.type(); type != Kiv::Entity::_fwkType(); type = type->base()) {
     out << Kiv::TypeId{type->fullName()};
   }
   out << Out::PayloadSection::constructorArguments;
@@ -78,13 +78,14 @@ Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags
   Ptr<StateAdapter> adapter = memberAdapter(id, member);
   if (!adapter) {
     adapter = memberClass.newAdapter(flags, member, out, channel);
-    adapter->kivOnInit();
   } else {
     adapter->kiv_bitSet().notificationFlagsIs(flags);
     if (adapter->has(Flag::announcedOnce)) {
       return adapter;
     }
-    adapter->doAssignEntityId();
+  }
+  if (!adapter->isFiled()) {
+    adapter->kivOnInit();  // the peer knows nothing of it yet, whoever made the adapter
   }
   out->nextHeaderIs({.entityId = entityId(),
                      .attributeId = id,

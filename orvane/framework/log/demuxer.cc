@@ -196,7 +196,7 @@ EntityId Demuxer::publish(Entity& entity) {
     throw EntityIdUnavailableException("the attribute log is closed");
   }
   Ptr<StreamAdapter> adapter = entity.kivNboAttrLogSa(out_);
-  if (!adapter || reactor(adapter->entityId()) != adapter.ptr()) {
+  if (!adapter || !adapter->isFiled()) {
     adapter = entity.kivNboAttrLogSaIs(rootFlags(), 1, out_, channel_.ptr());
     announceRoot(*adapter);
   }

@@ -27,10 +27,20 @@ bool isOpenToPeer(Adapter const& adapter) {
 }  // namespace
 
 Ptr<Adapter> Entity::kivNboAttrLogSa(Ptr<NboAttrLog::Out const> const& out) const {
-  return findAdapter(*this, [&](Adapter const& adapter) {
+  Ptr<Adapter> listed = findAdapter(*this, [&](Adapter const& adapter) {
     return adapter.nboAttrLogOut() == out ||
            (!out && adapter.hasUnifiedEntityId() && isOpenToPeer(adapter));
   });
+  if (listed || !out || !out->demuxer()) {
+    return listed;
+  }
+  // One that is switched off is in no list, but may be filed under the identifier of one that is.
+  StreamAdapter* filed = nullptr;
+  listed = findAdapter(*this, [&](Adapter const& adapter) {
+    filed = adapter.entityId().isOdd() ? out->demuxer()->reactor(adapter.entityId()) : nullptr;
+    return filed && filed->kivNotifierEntity() == this;
+  });
+  return listed ? static_cast<Adapter*>(filed) : nullptr;
 }
 
 Ptr<Adapter> Entity::kivNboAttrLogSaOn(NboAttrLog::Demuxer const* demuxer) const {

@@ -24,6 +24,11 @@ StreamAdapter::StreamAdapter(Kiv_BitSet flags, Ptr<NboAttrLog::Out> out,
 
 StreamAdapter::~StreamAdapter() { installFlowOut(nullptr); }
 
+bool StreamAdapter::isFiled() const noexcept {
+  Demuxer const* const demuxer = streamDemuxer();
+  return demuxer && demuxer->reactor(entityId_) == this;
+}
+
 void StreamAdapter::doEntityIdIs(EntityId id, Demuxer& demuxer, bool unified) {
   if (id != entityId_ || demuxer.reactor(id) != this) {
     demuxer.file(*this, id);
@@ -36,7 +41,7 @@ void StreamAdapter::doAssignEntityId() {
   if (!demuxer) {
     throw EntityIdUnavailableException("the attribute log is closed");
   }
-  if (demuxer->reactor(entityId_) != this) {
+  if (!isFiled()) {
     doEntityIdIs(demuxer->newEntityId(), *demuxer, false);
   }
 }
@@ -53,6 +58,7 @@ void StreamAdapter::doRemountSelf(Ptr<NboAttrLog::Out> const& out) {
   leaveLog();
   if (target && entity) {
     out_ = target;
+    msgChannel_ = target->demuxer() ? target->demuxer()->channel_ : nullptr;
     followAccess();
     Demuxer::announceRoot(*this);
   }

@@ -54,6 +54,8 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   EntityId entityId() const noexcept { return entityId_; }
   /// Whether the peer chose the identifier.
   bool hasUnifiedEntityId() const noexcept { return hasUnifiedEntityId_; }
+  /// Whether its demultiplexer knows it by that identifier.
+  bool isFiled() const noexcept;
 
   /// Files the adapter under `id`, forgetting any other identifier together with its flow-in.
   void doEntityIdIs(EntityId id, NboAttrLog::Demuxer& demuxer, bool unified);
