@@ -13,19 +13,23 @@ using Snmp::Config;
 
 constexpr std::string_view secret = "s3cret";
 
-Kiv::String8 const longerThanTheBuffer = std::string(Connection::Out::roomLimit + 1, 'x');
+Kiv::String8 const twoChunks = std::string(Connection::Out::maxMessageSize(), 'x');
 
-void addLargeMembers(Config& config) {
-  for (Kiv::U32 size = 40'000; size < 40'004; ++size) {
-    config.extensionIs(Snmp::Extension(longerThanTheBuffer.substr(0, size)));
-    config.groupIs({longerThanTheBuffer.substr(0, size), Snmp::v3});
+/// Leaves a connection no room, with bytes that the peer never looks at. Filling it with real
+/// changes would take most of the search's time.
+void stall(Port& port, std::size_t allowance) {
+  port.allowanceIs(allowance);
+  static std::string const padding(Connection::Out::roomLimit, '\0');
+  if (Connection::Out& out = *port.connection().out(); out.hasRoomForChunk()) {
+    out.putString(std::string_view(padding).substr(0, out.room() - out.maxMessageSize()));
+    out.commitUnframed();
   }
 }
 
 constexpr Change changeTable[] = {
     [](Config& c) { c.serviceEnabledIs(!c.serviceEnabled()); },
     [](Config& c) { c.contactIs(c.contact().empty() ? "noc" : ""); },
-    [](Config& c) { c.locationIs(c.location().empty() ? longerThanTheBuffer : ""); },
+    [](Config& c) { c.locationIs(c.location().empty() ? twoChunks : ""); },
     [](Config& c) { c.notificationsGlobalEnabledIs(Snmp::notifEnabled); },
     [](Config& c) { c.sysConfigIs(c.sysConfig() ? nullptr : Snmp::sysConfigFactory("system")); },
     [](Config& c) { c.communityIs("s3cret-community")->aclIs("nobody"); },
@@ -45,7 +49,8 @@ constexpr Change changeTable[] = {
       c.notificationConfigDel("link");
       c.notificationConfigIs("link", "Links")->notificationIs("linkDown", "A link went down");
     },
-    addLargeMembers,
+    [](Config& c) { c.groupIs(Snmp::GroupSpec("guests", Snmp::v1))->contextIs("lobby"); },
+    [](Config& c) { c.extensionIs(Snmp::Extension("1.3.6.1.4.1.32473.1")); },
     [](Config& c) { c.groupDelAll(); },
 };
 
@@ -113,6 +118,9 @@ void Victim::connect(Kiv::U8 setup) {
       Connection::Options{Connection::End::accepting, Connection::Access::source(), dir_, "peer"});
   if (setup & victimPublishes) {
     port_->connection().publish(model_->config);
+    if (setup & peerIsSlow) {
+      stall(*port_, 0);
+    }
     port_->takeOutput();
   }
   port_->connection().accessIs({(setup & victimWrites) != 0, (setup & peerWrites) != 0});
@@ -137,11 +145,13 @@ void Victim::perform(Action action, std::string_view argument) {
       }
       break;
     case Action::closeInReactor: model_->connectionToClose = &port_->connection(); break;
-    case Action::stall: port_->allowanceIs(number * std::size_t{1024}); break;
+    case Action::stall: stall(*port_, number * std::size_t{8}); break;
     case Action::resume: port_->allowanceIs(Port::unlimited); break;
     case Action::reconnect:
-      port_->hangUp();
-      connect(number);
+      if (reconnectionsLeft_-- > 0) {
+        port_->hangUp();
+        connect(number);
+      }
       break;
   }
   port_->takeOutput();

@@ -22,6 +22,7 @@ enum Setup : Kiv::U8 {
   victimWrites = 0x2,
   victimPublishes = 0x4,  ///< before the access above takes effect
   victimRelays = 0x8,     ///< to a replica of its own, which must end up equal
+  peerIsSlow = 0x10,      ///< it leaves the first transmission where it is
 };
 
 enum class Action : char {
@@ -30,14 +31,14 @@ enum class Action : char {
   change = 'c',           ///< each byte picks one of `changes()` for the victim to make
   changeInReactor = 'r',  ///< the same, but put off until the configuration next changes
   closeInReactor = 'x',
-  stall = 's',  ///< the peer takes only as many more KiB as the argument's first byte says
+  stall = 's',  ///< the buffer is full; the peer takes 8 bytes times the argument, and no more
   resume = 'u',
   reconnect = 'n',  ///< the peer hangs up; the argument is the setup of the next connection
 };
 
 using Change = void (*)(Snmp::Config& config);
 
-/// Changes to a sample configuration, a few of them large enough to fill a connection's buffer.
+/// Changes to a sample configuration.
 std::span<Change const> changes();
 
 /// A sample configuration with a reactor that a script can arm.
@@ -64,6 +65,7 @@ class Victim {
   std::unique_ptr<Port> relay_;
   std::unique_ptr<Port> replica_;
   std::unique_ptr<Port> port_;
+  int reconnectionsLeft_ = 2;  // they are slow
   bool peerHasSentASecret_ = false;
 };
 

@@ -108,6 +108,8 @@ void addAnnouncements(Corpus& corpus) {
   std::string const whole = Recorder(true).script();
   addForEachAccess(corpus, 0, whole);
   addForEachAccess(corpus, Fuzz::victimPublishes, whole);
+  addForEachAccess(corpus, Fuzz::victimPublishes | Fuzz::peerIsSlow,
+                   Recorder(false).preamble() + step(Action::stall, 40) + step(Action::stall, 9));
   for (auto const& root : std::initializer_list<Kiv::Ptr<Kiv::Entity>>{
            Snmp::configFactory("snmp"), Snmp::sysConfigFactory("system"),
            Snmp::netSnmpConfigFactory("agent"), Snmp::testMibFactory("test"),
@@ -121,16 +123,15 @@ void addAnnouncements(Corpus& corpus) {
 
 /// Each change by the peer, amid the same by the victim while the peer is not reading.
 void addChanges(Corpus& corpus) {
-  constexpr std::size_t fillsTheBuffer = 2;
   for (std::size_t i = 0; i < Fuzz::changes().size(); ++i) {
     Recorder peer(false);
     Fuzz::changes()[i](*peer.config);
     std::string const script = peer.script();
     addForEachAccess(corpus, Fuzz::victimPublishes, script + step(Action::change, i));
     addForEachAccess(corpus, Fuzz::victimPublishes,
-                     step(Action::stall) + step(Action::change, fillsTheBuffer) +
-                         step(Action::change, i) + step(Action::changeInReactor, i + 1) + script +
-                         step(Action::stall, 100) + step(Action::closeInReactor));
+                     step(Action::stall) + step(Action::change, i) +
+                         step(Action::changeInReactor, i + 1) + script + step(Action::stall, 5) +
+                         step(Action::closeInReactor));
   }
 }
 
