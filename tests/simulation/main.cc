@@ -13,7 +13,7 @@
 #include <iostream>
 #include <optional>
 
-#include "tests/simulation/heap.h"
+#include "tests/faults/heap.h"
 #include "tests/simulation/network.h"
 
 namespace Simulation {
@@ -21,7 +21,7 @@ namespace {
 
 using Seed = std::uint64_t;
 
-constexpr unsigned secondsUntilHung = 120;
+constexpr unsigned secondsUntilHung = 60;
 
 /// Shared with the child.
 struct Progress {
@@ -30,9 +30,9 @@ struct Progress {
 };
 
 bool leavesMemoryBehind(Seed seed, Reached& reached) {
-  long const before = liveHeapBlocks();
+  std::size_t const before = Faults::liveBlocks();
   Network(seed, reached).run();
-  return liveHeapBlocks() != before;
+  return Faults::liveBlocks() != before;
 }
 
 [[noreturn]] void runSeeds(Progress& progress, Seed end) {

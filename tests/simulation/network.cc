@@ -30,8 +30,11 @@ Network::Network(std::uint64_t seed, Reached& reached)
     : random_(seed), reached_(reached), values_(random_) {
   std::vector<unsigned> const parentsByShape[] = {{0, 0}, {0, 0, 1}, {0, 0, 0, 0}};
   for (unsigned const parent : parentsByShape[seed % 3]) {
+    auto const react = [this, self = static_cast<unsigned>(processes_.size())] {
+      this->react(self);
+    };
     processes_.push_back({Kiv::make<Kiv::Dir>(), Writer(random_, values_, history_, reached_),
-                          Witnesses(history_), parent});
+                          Witnesses(history_, react), parent});
   }
   populate(0);
   for (unsigned process = 1; process < processes_.size(); ++process) {
@@ -125,9 +128,10 @@ void Network::run() {
 /// new connection would cover up a change that was lost.
 void Network::storm() {
   unsigned const changePercent = 10 + random_.below(70);
-  bool const cuts = random_.oneIn(3);
-  std::uint64_t const firstHotSpot = random_.next();
-  unsigned const hotSpots = random_.amount(5);
+  Kiv::ScopedValue const reactions(reactorsAct_, random_.oneIn(3));
+  wiresGetCut_ = random_.oneIn(3);
+  firstHotSpot_ = random_.next();
+  hotSpots_ = random_.amount(5);
   for (Wire& wire : wires_) {
     wire.changePace();
     if (random_.oneIn(4)) {
@@ -138,10 +142,10 @@ void Network::storm() {
   for (unsigned steps = 20 + random_.below(400); steps > 0; --steps) {
     unsigned const wire = random_.below(wires_.size());
     if (random_.below(100) < changePercent) {
-      change(Random(random_.oneIn(4) ? random_.next() : firstHotSpot + random_.below(hotSpots)));
+      change();
     } else if (random_.oneIn(20)) {
       wires_[wire].changePace();
-    } else if (cuts && random_.oneIn(wires_[wire].isCut() ? 10 : 40)) {
+    } else if (wiresGetCut_ && random_.oneIn(wires_[wire].isCut() ? 10 : 40)) {
       wires_[wire].isCut() ? wires_[wire].connect() : wires_[wire].cut();
     } else {
       service(wire, random_.below(2));
@@ -149,11 +153,35 @@ void Network::storm() {
   }
 }
 
-void Network::change(Random where) {
+Network::Root const& Network::pickRoot(Random& where) const {
   // The configuration, which is listed last, has most of the model under it.
-  Root const& root = where.oneIn(4) ? where.among(roots_) : roots_.back();
+  return where.oneIn(4) ? where.among(roots_) : roots_.back();
+}
+
+/// Mostly one of a few spots, so that changes overtake one another.
+Random Network::pickSpot() {
+  return Random(random_.oneIn(4) ? random_.next() : firstHotSpot_ + random_.below(hotSpots_));
+}
+
+void Network::change() {
+  Random where = pickSpot();
+  Root const& root = pickRoot(where);
   Writer& writer = processes_[root.writer].writer;
   random_.oneIn(10) ? writer.followUp() : writer.change(*entityOf(root, root.writer), where);
+}
+
+/// From inside a reactor, whether a setter or a connection is running it.
+void Network::react(unsigned process) {
+  if (!reactorsAct_ || !random_.oneIn(8)) {
+    return;
+  }
+  Kiv::ScopedValue const noChainReaction(reactorsAct_, false);
+  Random where = pickSpot();
+  if (wiresGetCut_ && random_.oneIn(10)) {
+    random_.among(wires_).cut();
+  } else if (Root const& root = pickRoot(where); root.writer == process) {
+    processes_[process].writer.change(*entityOf(root, process), where);
+  }
 }
 
 /// One turn of a process's loop, for one of its connections.

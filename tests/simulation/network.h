@@ -46,7 +46,10 @@ class Network {
   void swapWriters();
 
   void storm();
-  void change(Random where);
+  Root const& pickRoot(Random& where) const;
+  Random pickSpot();
+  void change();
+  void react(unsigned process);
   void service(unsigned wire, unsigned side);
   void drain();
 
@@ -59,6 +62,13 @@ class Network {
   Values values_;
   History history_;
   std::vector<Root> roots_ = oneRootOfEachClass();
+
+  // The present storm.
+  bool reactorsAct_ = false;
+  bool wiresGetCut_ = false;
+  std::uint64_t firstHotSpot_ = 0;
+  unsigned hotSpots_ = 0;
+
   std::deque<Process> processes_;
   std::deque<Wire> wires_;
 };

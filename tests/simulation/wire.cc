@@ -6,6 +6,10 @@ namespace Simulation {
 
 using Kiv::Connection;
 
+/// The last frame may overrun the room, and the largest has two fields of up to two chunks each.
+constexpr std::size_t mostUnsent =
+    Connection::Out::roomLimit + 4 * Connection::Out::maxMessageSize();
+
 Connection::Access Wire::accessOf(unsigned side) const {
   return isShared_ ? Connection::Access::shared()
                    : Connection::Access{writers_[side], writers_[1 - side]};
@@ -52,6 +56,9 @@ void Wire::service(unsigned side) {
   connection.service();
   if (connection.refusedMessages() != 0) {
     fail("something was refused: " + std::string(connection.lastError()));
+  }
+  if (connection.out()->unsent().size() > mostUnsent) {
+    fail("a writer ran on although it had no room");
   }
   if (!writers_[side] && lanes_[side].written > echoAbove_[side]) {
     fail("a replica echoed");

@@ -25,7 +25,7 @@ class Wire {
   bool isCut() const { return isCut_; }
 
   Kiv::Connection& end(unsigned side) const { return *ends_[side]; }
-  /// Fails the run if that end refuses anything, echoes, or closes without having been cut.
+  /// Fails the run if that end refuses, hoards or echoes anything, or closes without being cut.
   void service(unsigned side);
 
   void changePace();

@@ -37,6 +37,7 @@ class Witnesses::Witness : public E::Notifiee {
         onChange<Attr>(static_cast<E const&>(*this->rawNotifier()), key);
       }
     });
+    all_->react_();
   }
 
  private:

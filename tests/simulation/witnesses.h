@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -28,7 +29,9 @@ class History {
 /// writer has set: part of one, a mix of two, or another attribute's.
 class Witnesses {
  public:
-  explicit Witnesses(History const& history) : history_(history) {}
+  /// Each of them calls `react` whenever it has been told of a change.
+  Witnesses(History const& history, std::function<void()> react)
+      : history_(history), react_(std::move(react)) {}
 
   /// Watches `entity` and all that is or comes to be under it, without keeping anything alive.
   void watch(Kiv::Entity const& entity);
@@ -47,6 +50,7 @@ class Witnesses {
   class Witness;
 
   History const& history_;
+  std::function<void()> react_;
   std::map<Kiv::Entity const*, Kiv::Ptr<Kiv::Entity::NotifieeConst>> witnesses_;
   unsigned memberChanges_ = 0;
 };

@@ -23,6 +23,13 @@ std::vector<FlowOut*> flowOutsOf(Kiv::Entity const& entity) {
   return flows;
 }
 
+template <class T>
+T takeLast(std::vector<T>& items) {
+  T last = std::move(items.back());
+  items.pop_back();
+  return last;
+}
+
 }  // namespace
 
 template <class Attr>
@@ -94,6 +101,9 @@ void Writer::add(typename Attr::Owner& owner, typename Attr::Key const& key) {
 template <class Attr>
 void Writer::addSilently(typename Attr::Owner& owner, typename Attr::Key const& key) {
   auto& map = const_cast<typename Attr::Map&>(Attr::map(owner));
+  if (map.contains(key)) {
+    return;
+  }
   auto const arguments = argumentsFor<Attr>(key);
   if constexpr (Attr::ofEntities) {
     auto const members = Snmp::collection<Attr>(owner, map);
@@ -126,7 +136,9 @@ void Writer::changeCollection(typename Attr::Owner& owner, Random where) {
   if constexpr (Attr::ofEntities) {
     if (!random_.oneIn(3)) {
       add<Attr>(owner, key);
-      change(*Attr::map(owner)[key], where);
+      if (auto const* const member = Attr::map(owner)[key]) {
+        change(*member, where);
+      }
       return;
     }
   }
@@ -168,6 +180,7 @@ Kiv::AttributeId Writer::pickAttribute(E const& entity, Random& where) {
 }
 
 void Writer::change(Kiv::Entity const& entity, Random where) {
+  Ptr<Kiv::Entity const> const keepAlive = &entity;
   Support::visitAsItsClass(entity, [&]<class E>(E const& typed) {
     auto& owner = const_cast<E&>(typed);
     Kiv::AttributeId const id = pickAttribute(typed, where);
@@ -195,13 +208,12 @@ void Writer::fill(Kiv::Entity const& entity, unsigned changes) {
 
 void Writer::followUp() {
   if (!announcements_.empty() && random_.oneIn(2)) {
-    announcements_.back()();
-    announcements_.pop_back();
+    takeLast(announcements_)();
   } else if (!removed_.empty() && random_.oneIn(2)) {
-    Ptr<Kiv::Entity const> const removed = random_.among(removed_);
-    fill(*removed, 1);
+    Random const where(random_.next());
+    change(*random_.among(removed_), where);
   } else if (!removed_.empty()) {
-    removed_.pop_back();
+    takeLast(removed_);
   }
 }
 

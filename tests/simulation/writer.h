@@ -13,7 +13,8 @@ namespace Simulation {
 inline Kiv::Name const rootName = "root";
 
 /// Makes random changes to the entities of one process. It knows the model only through the
-/// attribute lists, so it covers a new attribute with no edit.
+/// attribute lists, so it covers a new attribute with no edit. Reactors may call it while it is at
+/// work, so it counts on nothing staying as it was.
 class Writer {
  public:
   /// How many names there are for the entities that references are swapped among.
