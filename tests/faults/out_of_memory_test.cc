@@ -28,6 +28,7 @@ std::vector<Effect> rehearse() {
     step.run(world);
     effects.push_back({std::move(before), snapshot(*world.source), world.callbacks});
   }
+  EXPECT_EQ(difference(*world.source, *world.replica()), "");
   EXPECT_EQ(world.near->lastError(), "");
   EXPECT_EQ(world.far->lastError(), "");
   return effects;
@@ -41,7 +42,7 @@ void perform(Step const& step, Effect const& effect, World& world, Shortage& sho
     Shortage::Scope const scope(shortage);
     step.run(world);
   } catch (std::bad_alloc const&) {
-    EXPECT_FALSE(step.neverRaises);
+    EXPECT_EQ(step.kind, Step::mayRaise);
     // Nothing has changed, or all of it has; and the reactors have all been told, or none has.
     auto const now = snapshot(*world.source);
     if (now != effect.before || world.callbacks != 0) {
@@ -72,9 +73,11 @@ bool play(std::vector<Effect> const& effects, Shortage shortage) {
   World world;
   for (std::size_t i = 0; i < effects.size(); ++i) {
     perform(scenario()[i], effects[i], world, shortage);
+    if (scenario()[i].kind == Step::drains && shortage.hasStruck()) {
+      expectReplicaIs(effects[i].after, world);  // before a later change covers up a lost one
+    }
   }
   EXPECT_EQ(difference(effects.back().after, snapshot(*world.source)), "");
-  expectReplicaIs(effects.back().after, world);
   return shortage.hasStruck();
 }
 

@@ -73,7 +73,7 @@ void listViewsInContact(World& w) {
   operate(w, "contact", Op::set, nullptr, Kiv::wrap(names));
 }
 
-constexpr Step drain{"drain", [](World& w) { w.drain(); }, true};
+constexpr Step drain{"drain", [](World& w) { w.drain(); }, Step::drains};
 
 constexpr Step steps[] = {
     {"connect", [](World& w) { w.connect(); }},
@@ -138,7 +138,7 @@ constexpr Step steps[] = {
      }},
     drain,
 
-    {"free a watched tree", [](World& w) { w.scratch = nullptr; }, true},
+    {"free a watched tree", [](World& w) { w.scratch = nullptr; }, Step::releases},
 };
 
 /// A socket stays the caller's if the connection cannot be made.

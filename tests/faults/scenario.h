@@ -29,10 +29,15 @@ struct World {
 
 /// It changes `source` at most once, and may be repeated.
 struct Step {
+  enum Kind {
+    mayRaise,
+    drains,    ///< a failure shows on the connection instead
+    releases,  ///< there is nobody to raise to
+  };
+
   char const* name;
   void (*run)(World& world);
-  /// It only calls what reports a failure on the connection, or cannot report one.
-  bool neverRaises = false;
+  Kind kind = mayRaise;
 };
 
 /// Setters, collections, parsing, generic operations and replication, in turns.
