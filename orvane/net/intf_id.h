@@ -32,17 +32,6 @@ class IntfId {
 
   static Kiv::KivType* _fwkType();
 
-  friend Kiv::String8 valueToStrep(IntfId const& intf) { return Kiv::valueToStrep(intf.name()); }
-
-  /// The bare name.
-  friend std::ostream& operator<<(std::ostream& stream, IntfId const& intf) {
-    return stream << intf.name();
-  }
-  friend Kiv::Ptr<Kiv::NboAttrLog::Out> const& operator<<(Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
-                                                          IntfId const& intf) {
-    return out << intf.name();
-  }
-
  private:
   Kiv::U32 kind_ : 4 = 0;   // 0 for none, else one more than its place among the kinds
   Kiv::U32 depth_ : 2 = 0;  // how many of the three numbers it has
@@ -54,6 +43,16 @@ class IntfId {
   Kiv::U32 subinterface_ : 20 = 0;
 };
 
-Kiv::String8 valueToStrep(IntfId const& intf);
+inline Kiv::String8 valueToStrep(IntfId const& intf) { return Kiv::valueToStrep(intf.name()); }
+
+/// The bare name.
+inline std::ostream& operator<<(std::ostream& stream, IntfId const& intf) {
+  return stream << intf.name();
+}
+
+inline Kiv::Ptr<Kiv::NboAttrLog::Out> const& operator<<(Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
+                                                        IntfId const& intf) {
+  return out << intf.name();
+}
 
 }  // namespace Trelm

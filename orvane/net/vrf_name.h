@@ -32,21 +32,20 @@ class VrfName {
 
   static Kiv::KivType* _fwkType();
 
-  friend Kiv::String8 valueToStrep(VrfName const& vrf) { return Kiv::valueToStrep(vrf.name_); }
-
-  /// The bare name.
-  friend std::ostream& operator<<(std::ostream& stream, VrfName const& vrf) {
-    return stream << vrf.name_;
-  }
-  friend Kiv::Ptr<Kiv::NboAttrLog::Out> const& operator<<(Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
-                                                          VrfName const& vrf) {
-    return out << vrf.name_;
-  }
-
  private:
   Kiv::String8 name_;
 };
 
-Kiv::String8 valueToStrep(VrfName const& vrf);
+inline Kiv::String8 valueToStrep(VrfName const& vrf) { return Kiv::valueToStrep(vrf.value()); }
+
+/// The bare name.
+inline std::ostream& operator<<(std::ostream& stream, VrfName const& vrf) {
+  return stream << vrf.value();
+}
+
+inline Kiv::Ptr<Kiv::NboAttrLog::Out> const& operator<<(Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
+                                                        VrfName const& vrf) {
+  return out << vrf.value();
+}
 
 }  // namespace L3
