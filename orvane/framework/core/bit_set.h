@@ -17,7 +17,6 @@ class BitSet {
   void bitIs(int pos, bool value) { value ? set(pos) : reset(pos); }
   bool test(int pos) const { return (word_ & mask(pos, 49)) != 0; }
   bool any() const { return word_ != 0; }
-  Word word() const { return word_; }
 
  private:
   static Word mask(int pos, int label) {

@@ -131,7 +131,7 @@ void String8::Iterator::append(std::string_view piece, U32 offset, U32 total) {
 }
 
 std::ostream& operator<<(std::ostream& stream, String8 const& string) {
-  return stream << string.view();
+  return stream.write(string.charPtr(), static_cast<std::streamsize>(string.size()));
 }
 
 String8 format(char const* pattern, ...) {

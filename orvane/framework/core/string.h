@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/single_threaded.h>
+
 #include <compare>
 #include <concepts>
 #include <iosfwd>
@@ -46,7 +48,7 @@ class String8 {
     return *this;
   }
   ~String8() {
-    if (data_ && VFPtrInterface::addToCount(data_->count, -1) == 0) {
+    if (data_ && data_->release()) {
       Data::destroy(data_);
     }
   }
@@ -100,6 +102,14 @@ class String8 {
     char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
     void append(std::string_view tail) noexcept;
 
+    /// Drops one reference and tells whether it was the last. Threads may drop their own copies of
+    /// a string without the thread-safe switch; a process with one thread does not pay for that.
+    bool release() noexcept {
+      return (__libc_single_threaded
+                  ? --count
+                  : std::atomic_ref(count).fetch_sub(1, std::memory_order_acq_rel) - 1) == 0;
+    }
+
     static Data* withCapacity(U64 capacity);
     static Data* join(std::string_view head, std::string_view tail = {});
     static void destroy(Data* data) noexcept;
@@ -130,7 +140,6 @@ class String8::IteratorConst {
 
   String8 const& string() const noexcept { return string_; }
   S32 position() const noexcept { return position_; }
-  void positionIs(S32 position) noexcept { position_ = position; }
 
   /// Whether the position is at or past the end of the text. A negative one is not.
   bool eot() const noexcept { return position_ >= static_cast<S32>(string_.size()); }
