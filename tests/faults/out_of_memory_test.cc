@@ -2,12 +2,15 @@
 
 #include <limits>
 
-#include "tests/faults/heap.h"
 #include "tests/faults/scenario.h"
+#include "tests/support/heap.h"
 #include "tests/support/snapshot.h"
 
 namespace Faults {
 namespace {
+
+using Support::liveBlocks;
+using Support::Shortage;
 
 using Support::difference;
 using Support::snapshot;

@@ -139,12 +139,13 @@ TEST_F(Dispatch, TheEntityOutlivesADispatchThatDropsItsLastReference) {
 
 TEST_F(Dispatch, AHandfulOfReactorsCostsNoAllocationAndMoreCostOne) {
   story.reserve(100);
-  for (auto const& [letters, allocations] : {std::pair("abcdefgh", 0), {"ijklmnopqrstuvwxyz", 1}}) {
+  for (auto const& [letters, allocations] :
+       {std::pair("abcdefgh", 0U), {"ijklmnopqrstuvwxyz", 1U}}) {
     add(letters);
     story.clear();
-    long const before = Support::heapAllocations();
+    std::size_t const before = Support::allocatedBlocks();
     gauge->levelIs(gauge->level() + 1);
-    EXPECT_EQ(Support::heapAllocations() - before, allocations);
+    EXPECT_EQ(Support::allocatedBlocks() - before, allocations);
     EXPECT_EQ(story.size(), reactors.size());
   }
 }
@@ -152,7 +153,8 @@ TEST_F(Dispatch, AHandfulOfReactorsCostsNoAllocationAndMoreCostOne) {
 TEST_F(Dispatch, WithoutMemoryTheValueStaysStoredAndNobodyIsCalled) {
   add("abcdefghi");
   {
-    Support::HeapExhausted const exhausted;
+    Support::Shortage shortage(Support::Shortage::Kind::once, 0);
+    Support::Shortage::Scope const scope(shortage);
     EXPECT_THROW(gauge->levelIs(7), std::bad_alloc);
   }
   EXPECT_EQ(gauge->level(), 7);

@@ -201,7 +201,8 @@ TEST(HashMap, KeepsWorkingWhenItCannotGrow) {
   for (U32 number = 0; number < 50; ++number) {
     insert(roomy, number);
     auto const member = make<Member>(number);
-    Support::HeapExhausted const exhausted;
+    Support::Shortage shortage(Support::Shortage::Kind::once, 0);
+    Support::Shortage::Scope const scope(shortage);
     starved.insert(member.ptr());
   }
   EXPECT_EQ(starved.bucketCount(), 1U);

@@ -75,7 +75,7 @@ TEST(String, FormatsAndPrintsAnyLength) {
 }
 
 TEST(String, ThreadsMayDropTheirOwnCopiesWithoutTheSwitch) {
-  long const before = Support::liveHeapBlocks();
+  std::size_t const before = Support::liveBlocks();
   {
     String8 const shared = "shared";
     std::latch start(2);
@@ -87,7 +87,7 @@ TEST(String, ThreadsMayDropTheirOwnCopiesWithoutTheSwitch) {
     std::jthread const other(drop, ours);
     drop(std::move(ours));
   }
-  EXPECT_EQ(Support::liveHeapBlocks(), before);
+  EXPECT_EQ(Support::liveBlocks(), before);
 }
 
 // Map order follows from the hash, and with it the order of everything that a log sends.
@@ -145,13 +145,13 @@ TEST(StringFromPieces, GrowsInFewStepsAndLeavesEarlierCopiesAlone) {
   auto const total = static_cast<U32>(whole.size());
   String8::Iterator pieces;
   String8 earlier;
-  long const before = Support::heapAllocations();
+  std::size_t const before = Support::allocatedBlocks();
   for (U32 offset = 0; offset < total; offset += 100) {
     earlier = offset == 500 ? pieces.string() : earlier;
     pieces.append(std::string_view(whole).substr(offset, 100), offset, total);
     pieces.string().hash();
   }
-  EXPECT_LE(Support::heapAllocations() - before, 8);
+  EXPECT_LE(Support::allocatedBlocks() - before, 8U);
   EXPECT_EQ(pieces.position(), 0);
   EXPECT_EQ(pieces.string(), whole);
   EXPECT_EQ(pieces.string().hash(), String8(whole).hash());

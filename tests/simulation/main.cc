@@ -13,8 +13,8 @@
 #include <iostream>
 #include <optional>
 
-#include "tests/faults/heap.h"
 #include "tests/simulation/network.h"
+#include "tests/support/heap.h"
 
 namespace Simulation {
 namespace {
@@ -30,9 +30,9 @@ struct Progress {
 };
 
 bool leavesMemoryBehind(Seed seed, Reached& reached) {
-  std::size_t const before = Faults::liveBlocks();
+  std::size_t const before = Support::liveBlocks();
   Network(seed, reached).run();
-  return Faults::liveBlocks() != before;
+  return Support::liveBlocks() != before;
 }
 
 [[noreturn]] void runSeeds(Progress& progress, Seed end) {

@@ -4,46 +4,59 @@
 #include <cstdlib>
 #include <new>
 
+namespace Support {
 namespace {
 
-std::atomic<long> allocations = 0;
-std::atomic<long> releases = 0;
-bool isExhausted = false;
+std::atomic<std::size_t> taken = 0;
+std::atomic<std::size_t> returned = 0;
+Shortage* inForce = nullptr;
 
-void* tryToTake(std::size_t size) noexcept {
-  void* const block = isExhausted ? nullptr : std::malloc(size != 0 ? size : 1);
-  allocations += block != nullptr;
+void* allocate(std::size_t size) noexcept {
+  void* const block = inForce && inForce->refuses() ? nullptr : std::malloc(size);
+  taken += block != nullptr;
   return block;
 }
 
-void* take(std::size_t size) {
-  void* const block = tryToTake(size);
+void* allocateOrRaise(std::size_t size) {
+  void* const block = allocate(size);
   return block ? block : throw std::bad_alloc();
 }
 
-void giveBack(void* block) noexcept {
-  releases += block != nullptr;
+void release(void* block) noexcept {
+  returned += block != nullptr;
   std::free(block);
 }
 
 }  // namespace
 
-namespace Support {
+std::size_t allocatedBlocks() { return taken; }
+std::size_t liveBlocks() { return taken - returned; }
 
-long heapAllocations() { return allocations; }
-long liveHeapBlocks() { return allocations - releases; }
+bool Shortage::refuses() {
+  if (hasStruck_) {
+    return kind_ == Kind::lasting;
+  }
+  hasStruck_ = left_-- == 0;
+  return hasStruck_;
+}
 
-HeapExhausted::HeapExhausted() { isExhausted = true; }
-HeapExhausted::~HeapExhausted() { isExhausted = false; }
+Shortage::Scope::Scope(Shortage& shortage) { inForce = shortage.hasStruck() ? nullptr : &shortage; }
+Shortage::Scope::~Scope() { inForce = nullptr; }
 
 }  // namespace Support
 
-// Every form is replaced, since the sanitizers' own do not go through the plain one.
-void* operator new(std::size_t size) { return take(size); }
-void* operator new[](std::size_t size) { return take(size); }
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept { return tryToTake(size); }
-void* operator new[](std::size_t size, std::nothrow_t const&) noexcept { return tryToTake(size); }
-void operator delete(void* block) noexcept { giveBack(block); }
-void operator delete[](void* block) noexcept { giveBack(block); }
-void operator delete(void* block, std::size_t) noexcept { giveBack(block); }
-void operator delete[](void* block, std::size_t) noexcept { giveBack(block); }
+// Every form is spelt out, since a sanitizer's own do not pass through the plain ones.
+
+using Support::allocate, Support::allocateOrRaise, Support::release;
+
+void* operator new(std::size_t size) { return allocateOrRaise(size); }
+void* operator new[](std::size_t size) { return allocateOrRaise(size); }
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, std::nothrow_t const&) noexcept { return allocate(size); }
+
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, std::nothrow_t const&) noexcept { release(block); }
+void operator delete[](void* block, std::nothrow_t const&) noexcept { release(block); }
