@@ -24,6 +24,7 @@ void stall(Port& port, std::size_t allowance) {
     out.putString(std::string_view(padding).substr(0, out.room() - out.maxMessageSize()));
     out.commitUnframed();
   }
+  port.takeOutput();  // which makes that much room for the next service
 }
 
 constexpr Change changeTable[] = {
@@ -49,7 +50,11 @@ constexpr Change changeTable[] = {
       c.notificationConfigDel("link");
       c.notificationConfigIs("link", "Links")->notificationIs("linkDown", "A link went down");
     },
-    [](Config& c) { c.groupIs(Snmp::GroupSpec("guests", Snmp::v1))->contextIs("lobby"); },
+    [](Config& c) {
+      for (auto const version : {Snmp::v1, Snmp::v2c, Snmp::v3}) {
+        c.groupIs({"guests", version})->contextIs("lobby");
+      }
+    },
     [](Config& c) { c.extensionIs(Snmp::Extension("1.3.6.1.4.1.32473.1")); },
     [](Config& c) { c.groupDelAll(); },
 };

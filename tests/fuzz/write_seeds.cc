@@ -108,8 +108,6 @@ void addAnnouncements(Corpus& corpus) {
   std::string const whole = Recorder(true).script();
   addForEachAccess(corpus, 0, whole);
   addForEachAccess(corpus, Fuzz::victimPublishes, whole);
-  addForEachAccess(corpus, Fuzz::victimPublishes | Fuzz::peerIsSlow,
-                   Recorder(false).preamble() + step(Action::stall, 40) + step(Action::stall, 9));
   for (auto const& root : std::initializer_list<Kiv::Ptr<Kiv::Entity>>{
            Snmp::configFactory("snmp"), Snmp::sysConfigFactory("system"),
            Snmp::netSnmpConfigFactory("agent"), Snmp::testMibFactory("test"),
@@ -132,6 +130,20 @@ void addChanges(Corpus& corpus) {
                      step(Action::stall) + step(Action::change, i) +
                          step(Action::changeInReactor, i + 1) + script + step(Action::stall, 5) +
                          step(Action::closeInReactor));
+  }
+}
+
+/// A first transmission that pauses at every member, with a change in the middle.
+void addSlowReaders(Corpus& corpus) {
+  std::string crawl;
+  for (int pause = 0; pause < 30; ++pause) {
+    crawl += step(Action::stall, 4);
+  }
+  std::string const preamble = Recorder(false).preamble();
+  for (std::size_t i = 0; i < Fuzz::changes().size(); ++i) {
+    std::string const change = step(Action::change, i);
+    corpus.add(Fuzz::victimPublishes | Fuzz::victimWrites | Fuzz::peerWrites | Fuzz::peerIsSlow,
+               preamble + change + crawl + change + crawl);
   }
 }
 
@@ -197,5 +209,6 @@ int main(int argc, char** argv) {
   Corpus scripts(std::filesystem::path(argv[1]) / "peer");
   addAnnouncements(scripts);
   addChanges(scripts);
+  addSlowReaders(scripts);
   addRareMessages(scripts);
 }
