@@ -73,23 +73,18 @@ void fill(Communities& communities, Names const& names) {
   }
 }
 
-/// Runs `measure` on an empty collection of each side, with a warm heap, and divides by the
-/// members.
+/// Runs `measure` on an empty collection of each side, and divides by the number of members.
 template <class Measure>
 Sample perMember(Measure measure) {
   Names const names = communityNames(memberCount);
-  auto const run = [&]<class Communities>(std::type_identity<Communities>) {
-    double figure = 0;
-    for (int pass = 0; pass < 2; ++pass) {  // the first warms the heap
-      settleHeap();
-      Communities communities;
-      figure = measure(communities, names);
-      verify(communities.readOnlyCount() == memberCount, "a community is missing");
-    }
+  warmHeap(500 * memberCount);
+  auto const run = [&](auto* communities) {
+    double const figure = measure(*communities, names);
+    verify(communities->readOnlyCount() == memberCount, "a community is missing");
     return figure / memberCount;
   };
-  return {run(std::type_identity<ModelCommunities>()),
-          run(std::type_identity<StandardCommunities>())};
+  // Neither is freed, or the second would find its memory in the order in which the first died.
+  return {run(new ModelCommunities), run(new StandardCommunities)};
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include <array>
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 namespace Bench {
 
@@ -19,12 +19,11 @@ double heapInUse() {
   return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
-void settleHeap() {
+void warmHeap(std::size_t bytes) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, -1);
-  void* large = std::malloc(1 << 20);  // the allocator sorts its small blocks before it serves this
-  benchmark::DoNotOptimize(large);
-  std::free(large);
+  std::vector<char> block(bytes, 1);
+  benchmark::DoNotOptimize(block.data());
 }
 
 void verify(bool holds, char const* otherwise) {

@@ -29,9 +29,9 @@ double timeOf(Work&& work) {
 /// The bytes that the allocator has handed out, its own overhead for each block included.
 double heapInUse();
 
-/// Joins the free blocks up and keeps their pages from now on, so that what runs next neither
-/// waits for the kernel nor inherits the order in which its predecessor freed things.
-void settleHeap();
+/// Gives the allocator `bytes` of free memory whose pages have been touched. The first touch of a
+/// page can cost more than all the work that is done in it, above all in a virtual machine.
+void warmHeap(std::size_t bytes);
 
 /// Raises `std::runtime_error` unless `holds`: a figure for wrong work is no figure.
 void verify(bool holds, char const* otherwise);
@@ -77,5 +77,11 @@ class Task : public Process {
     return result;
   }
 };
+
+/// Runs `work` in a process of its own, which leaves this one's heap as it is.
+template <class Work>
+auto apart(Work work) {
+  return Task<decltype(work())>(work).result();
+}
 
 }  // namespace Bench

@@ -32,6 +32,8 @@ class Peer {
 
   /// This process's end, which the caller takes over.
   int socket() const { return sockets_[0]; }
+  /// A replica is ready once it has opened its stream.
+  void awaitFirstBytes() const { waitFor(socket(), POLLIN); }
   Task<Result> const* operator->() const { return &task_; }
 
  private:

@@ -9,6 +9,9 @@ namespace {
 
 using Snmp::Config;
 
+/// More than a connection needs for itself.
+constexpr std::size_t buffers = 1 << 20;
+
 /// Tells the replica that it has everything up to `stage`. Changes of different entities may
 /// overtake each other, so the mark is sent on its own.
 void mark(Endpoint const& source, Config& config, char const* stage) {
@@ -43,6 +46,9 @@ void verifyCommunities(Config const& config, int count, std::string_view view = 
   }
 }
 
+/// Taking a large model apart would take longer than measuring it did.
+void keepUntilExit(Endpoint const& endpoint) { endpoint->isNondestructingIs(true); }
+
 /// All for one member. The heap is the model's and the connection's together.
 struct SyncCost {
   double buildTime, syncTime, sourceHeap, replicaHeap;
@@ -53,16 +59,21 @@ SyncCost syncCost(int count) {
     Clock::time_point time;
     double heap;
   };
+  auto const heapNeeded = static_cast<std::size_t>(count) * 550 + buffers;
   Peer<Arrival> const peer([&](int socket) {
+    warmHeap(heapNeeded);
     double const heapBefore = heapInUse();
     auto const replica = Endpoint::replica(socket);
     auto const config = replica.await<Config>("snmp");
     awaitMark(replica, *config, "done");
     Arrival const arrival{Clock::now(), heapInUse() - heapBefore};
     verifyCommunities(*config, count);
+    keepUntilExit(replica);
     return arrival;
   });
   auto const names = communityNames(count);
+  warmHeap(heapNeeded);
+  peer.awaitFirstBytes();
   double const heapBefore = heapInUse();
   auto const config = Snmp::configFactory("snmp");
   double const buildTime = timeOf([&] { addCommunities(*config, names); });
@@ -72,6 +83,7 @@ SyncCost syncCost(int count) {
   source->publish(config);
   mark(source, *config, "done");
   Arrival const arrival = peer->result();
+  keepUntilExit(source);
   return {buildTime / count, nanoseconds(arrival.time - start) / count,
           (heapInUse() - heapBefore) / count, arrival.heap / count};
 }
@@ -86,6 +98,7 @@ std::string textOfSize(std::size_t size) {
 
 double stringTimePerByte(std::size_t size) {
   Peer<Clock::time_point> const peer([&](int socket) {
+    warmHeap(size * 3 / 2 + buffers);  // the string is moved a few times as it grows
     auto const replica = Endpoint::replica(socket);
     auto const config = replica.await<Config>("snmp");
     replica.serveUntil([&] { return !config->location().empty(); });
@@ -95,20 +108,16 @@ double stringTimePerByte(std::size_t size) {
   });
   auto const source = Endpoint::source(peer.socket());
   auto const config = Snmp::configFactory("snmp");
+  Kiv::String8 const text = textOfSize(size);
+  warmHeap(buffers);
+  peer.awaitFirstBytes();
   source->publish(config);
   source.flush();
-  Kiv::String8 const text = textOfSize(size);
 
   auto const start = Clock::now();
   config->locationIs(text);
   source.flush();
   return nanoseconds(peer->result() - start) / static_cast<double>(size);
-}
-
-/// Runs `measure` in a process of its own, so that it finds no heap that another has warmed.
-template <class Measure>
-double apart(Measure measure) {
-  return Task<double>(measure).result();
 }
 
 struct Births : Config::Notifiee {

@@ -62,7 +62,7 @@ bool meets(Sample sample, Target target) {
 void repeat(benchmark::State& state, Row const& row) {
   for ([[maybe_unused]] auto const once : state) {
     try {
-      Sample const sample = Task<Sample>(row.measure).result();
+      Sample const sample = apart(row.measure);
       state.counters["value"] = sample.value;
       state.counters["baseline"] = sample.baseline;
     } catch (std::exception const& error) {
