@@ -15,11 +15,16 @@ namespace {
 
 /// Up to eight bytes as a little-endian number.
 U64 loadWord(char const* bytes, std::size_t count) {
-  U64 word = 0;
-  if (std::endian::native == std::endian::little && count == sizeof word) {
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+  if (std::endian::native == std::endian::little && count >= sizeof(U32)) {
+    // The first four and the last four. Where they overlap, they agree.
+    std::size_t const rest = count - sizeof(U32);
+    U32 first = 0;
+    U32 last = 0;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + rest, sizeof last);
+    return first | U64{last} << 8 * rest;
   }
+  U64 word = 0;
   for (std::size_t i = 0; i < count; ++i) {
     word |= U64{static_cast<U8>(bytes[i])} << 8 * i;
   }

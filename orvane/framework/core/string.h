@@ -77,7 +77,7 @@ class String8 {
     return String8(Data::join(head, tail));
   }
 
-  friend bool operator==(String8 const& a, String8 const& b) noexcept {
+  [[gnu::always_inline]] friend bool operator==(String8 const& a, String8 const& b) noexcept {
     return a.data_ == b.data_ || a.view() == b.view();
   }
   friend bool operator==(String8 const& a, char const* b) noexcept {
