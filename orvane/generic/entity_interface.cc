@@ -11,6 +11,11 @@ EntityInterface::EntityInterface(Table table, Kiv::Ptr<NotifieeConst> relay, Kiv
 }
 
 AttributeAccess const* EntityInterface::find(AttributeId id) const noexcept {
+  // A class's own attributes end the table, and are numbered without a gap.
+  long long const guess = std::ssize(table_) - 1LL - table_.back().id + id;
+  if (auto const at = static_cast<std::size_t>(guess); at < table_.size() && table_[at].id == id) {
+    return &table_[at];
+  }
   auto const found = std::ranges::lower_bound(table_, id, {}, &AttributeAccess::id);
   return found != table_.end() && found->id == id ? &*found : nullptr;
 }

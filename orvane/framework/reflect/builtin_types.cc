@@ -60,18 +60,20 @@ KivType* installType(KivType* type, char const* fullName) {
 }
 
 template <class T>
-KivType* Builtin<T>::_fwkType() {
-  static KivType* const type = newType<T>();
-  return type;
+KivType* Builtin<T>::type_ = nullptr;
+
+template <class T>
+KivType* Builtin<T>::install() {
+  return type_ = newType<T>();
 }
 
-template struct Builtin<String8>;
-template struct Builtin<bool>;
-template struct Builtin<U16>;
-template struct Builtin<U32>;
-template struct Builtin<S32>;
-template struct Builtin<U64>;
-template struct Builtin<double>;
+template class Builtin<String8>;
+template class Builtin<bool>;
+template class Builtin<U16>;
+template class Builtin<U32>;
+template class Builtin<S32>;
+template class Builtin<U64>;
+template class Builtin<double>;
 
 KivType* Name::_fwkType() {
   static KivType* const type = newBuiltinType<Name>("Name", "Kiv::Name");

@@ -177,7 +177,7 @@ inline Ptr<GenericIf> wrap(char const* text, bool isConst = false) {
 /// The `T` that `generic` holds. Raises `TypeException` if it holds something else. An entity is
 /// asked for as a `Ptr` to const.
 template <class T>
-T unwrap(GenericIf const& generic) {
+[[gnu::always_inline]] inline T unwrap(GenericIf const& generic) {
   void const* const held = generic.voidPtrIs(typeOf<T>());
   if constexpr (isPtr<T>) {
     return static_cast<decltype(std::declval<T>().ptr())>(held);

@@ -143,9 +143,23 @@ class KivType : public Entity {
 
 /// The type objects of `String8`, `bool`, `U16`, `U32`, `S32`, `U64` and `double`.
 template <class T>
-struct Builtin {
-  static KivType* _fwkType();
+class Builtin {
+ public:
+  /// Inline, since every generic get and set asks.
+  static KivType* _fwkType() { return type_ ? type_ : install(); }
+
+ private:
+  static KivType* install();
+  static KivType* type_;  // set while the runtime loads, and only read from then on
 };
+
+extern template class Builtin<String8>;
+extern template class Builtin<bool>;
+extern template class Builtin<U16>;
+extern template class Builtin<U32>;
+extern template class Builtin<S32>;
+extern template class Builtin<U64>;
+extern template class Builtin<double>;
 
 /// The type object of `T`; for a `Ptr`, that of the class it points to. An enumeration supplies
 /// a function `fwkTypeOf(E)` in its own namespace.
