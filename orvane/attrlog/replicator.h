@@ -113,7 +113,8 @@ struct AdapterClass {
 
   /// The replicators from that of `id` on; none if `id` is not replicated.
   Replicators from(Kiv::AttributeId id) const noexcept {
-    auto const found = std::ranges::lower_bound(replicators, id, {}, &Replicator::id);
+    auto const found =
+        std::ranges::lower_bound(replicators, id, {}, [](Replicator const* r) { return r->id(); });
     return found != replicators.end() && (*found)->id() == id
                ? Replicators(found, replicators.end())
                : Replicators();

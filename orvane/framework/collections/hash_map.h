@@ -10,7 +10,7 @@ namespace Kiv {
 
 /// The hash of a key as the maps use it. An integer is its own hash.
 template <class K>
-U32 reversedHash(K const& key) noexcept {
+inline U32 reversedHash(K const& key) noexcept {
   if constexpr (std::integral<K>) {
     return bitReverse(static_cast<U32>(key));
   } else {
@@ -69,6 +69,8 @@ class HashMap : public HashMapGeneric {
     return nullptr;
   }
   bool contains(K const& key) const noexcept { return (*this)[key] != nullptr; }
+  /// A hint that `key` will soon be looked up or inserted.
+  void expect(K const& key) const noexcept { prefetchBucket(bucketOf(reversedHash(key))); }
 
   /// Links a member that is in no map. It does not look for an equal key.
   void insert(T* member) noexcept {

@@ -115,6 +115,7 @@ void HashMapGeneric::maybeGrowG() noexcept {
   // The members come in map order, so each one extends the chain of the one before or starts one.
   HashMapLink* previous = nullptr;
   for (U32 from = 0; from < bucketCount_; ++from) {
+    prefetchAheadOf(from);
     for (PtrInterface* m = std::exchange(buckets_[from], nullptr); m;) {
       HashMapLink& link = linkOf(m);
       PtrInterface*& head = grown[U64{link.reversedHash_} * count >> 32];

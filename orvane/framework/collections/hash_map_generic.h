@@ -59,6 +59,8 @@ class HashMapGeneric {
 
   PtrInterface* chain(U32 bucket) const noexcept { return buckets_[bucket]; }
 
+  void prefetchBucket(U32 bucket) const noexcept { prefetch(&buckets_[bucket]); }
+
   /// Links `member` behind any member with an equal key.
   void insertG(PtrInterface* member, HashMapLink& link, U32 reversedHash) noexcept;
   /// Unlinks and releases `member`. False, and no change, if it is not in this map.
@@ -74,6 +76,7 @@ class HashMapGeneric {
   /// The head of the first chain after `*bucket`.
   PtrInterface* findNextBucketG(U32* bucket) const noexcept {
     while (++*bucket < bucketCount_) {
+      prefetchAheadOf(*bucket);
       if (PtrInterface* const head = buckets_[*bucket]) {
         return head;
       }
@@ -82,6 +85,15 @@ class HashMapGeneric {
   }
 
  private:
+  /// Map order is random in memory, so a walk would wait for each member. Asking for those a few
+  /// buckets on lets the waits overlap.
+  void prefetchAheadOf(U32 bucket) const noexcept {
+    constexpr U32 distance = 16;
+    PtrInterface const* const head = buckets_[(bucket + distance) & (bucketCount_ - 1)];
+    prefetch(head);
+    prefetch(head, linkOffset_);
+  }
+
   HashMapLink& linkOf(PtrInterface const* member) const noexcept;
   bool sortsBefore(void const* key, U32 reversedHash, PtrInterface const* member) const noexcept;
   void maybeGrowG() noexcept;

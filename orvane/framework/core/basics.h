@@ -44,8 +44,12 @@ constexpr U32 bitReverse(U32 x) {
   x = (x >> 1 & 0x55555555U) | (x & 0x55555555U) << 1;
   x = (x >> 2 & 0x33333333U) | (x & 0x33333333U) << 2;
   x = (x >> 4 & 0x0f0f0f0fU) | (x & 0x0f0f0f0fU) << 4;
-  x = (x >> 8 & 0x00ff00ffU) | (x & 0x00ff00ffU) << 8;
-  return x >> 16 | x << 16;
+  return __builtin_bswap32(x);
+}
+
+/// Asks for the memory at `offset` within `object`, without waiting for it. `object` may be null.
+inline void prefetch(void const* object, U32 offset = 0) noexcept {
+  __builtin_prefetch(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(object) + offset));
 }
 
 /// Gives a variable a value for the length of a scope.

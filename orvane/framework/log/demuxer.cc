@@ -125,6 +125,7 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   }
   adapter.entityId_ = id;
   adapters_.insert(&adapter);
+  adapters_.expect({id.value + entityIdStep});  // whichever end issued this one, that is its next
 }
 
 Ptr<StreamAdapter> Demuxer::reactorDel(EntityId id) noexcept {

@@ -38,6 +38,10 @@ void Demuxer::step(FlowOut& flow) {
   AttributeId const begin = flow.resumeAt_.value_or(flow.attrId());
   std::size_t const unsentBefore = out_->unsent().size();
 
+  if (flow.next() != &runnable_) {
+    // The members of a large collection queue up in map order, which is random in memory.
+    prefetch(static_cast<FlowOut*>(flow.next())->adapter_.kivNotifierEntity());
+  }
   flow.resumeAt_ = begin;  // it has begun, and can no longer serve a new `doThis()`
   flow.resumeAt_ = adapter->handleAttrFlowOut(begin);
   if (adapter->flowOut_ != keepAlive) {
