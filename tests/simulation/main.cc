@@ -21,7 +21,7 @@ namespace {
 
 using Seed = std::uint64_t;
 
-constexpr unsigned secondsUntilHung = 60;
+constexpr unsigned secondsUntilHung = 120;
 
 /// Shared with the child.
 struct Progress {

@@ -1,6 +1,7 @@
 #include "tests/simulation/network.h"
 
 #include "orvane/model/classes.h"
+#include "tests/simulation/equal.h"
 #include "tests/support/snapshot.h"
 
 namespace Simulation {
@@ -226,16 +227,13 @@ void Network::drain() {
 
 void Network::checkTreesAreEqual() {
   for (Root const& root : roots_) {
-    Support::Snapshot const source = Support::snapshot(*entityOf(root, root.writer));
+    Kiv::Entity const& source = *entityOf(root, root.writer);
     for (unsigned process = 0; process < processes_.size(); ++process) {
       Kiv::Entity const* const replica = entityOf(root, process);
-      std::string const difference = process == root.writer ? ""
-                                     : replica
-                                         ? Support::difference(source, Support::snapshot(*replica))
-                                         : "it never arrived";
-      if (!difference.empty()) {
+      if (!replica || !areEqual(source, *replica)) {
         fail(std::string(root.type->fullName().view()) + " at " + nameOf(process) +
-             " differs from its source at " + nameOf(root.writer) + ":\n" + difference);
+             " differs from its source at " + nameOf(root.writer) + ":\n" +
+             (replica ? Support::difference(source, *replica) : "it never arrived"));
       }
     }
   }

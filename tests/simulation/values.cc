@@ -11,12 +11,15 @@ namespace Log = Kiv::NboAttrLog;
 constexpr unsigned chunkSize = Log::Out::maxMessageSize() - Log::lengthSize -
                                Log::MsgHeader::encodedSize - Log::chunkPrefixSize;
 
-/// Any bytes, in no pattern: a piece out of place makes another string.
+/// Mostly letters, so that a report can be read, but any byte may occur. There is no pattern: a
+/// piece out of place makes another string.
 Kiv::String8 noise(Random& random, unsigned size) {
   static auto const bytes = [] {
     std::array<char, 8 * chunkSize> result{};
     Random source(0);
-    std::ranges::generate(result, [&] { return static_cast<char>(source.next()); });
+    std::ranges::generate(result, [&] {
+      return static_cast<char>(source.oneIn(64) ? source.below(256) : 'a' + source.below(26));
+    });
     return result;
   }();
   return std::string_view(bytes.data() + random.below(bytes.size() - size), size);

@@ -36,7 +36,7 @@ class Values {
 
   /// For a string attribute: often several chunks long.
   Kiv::String8 text(Random& random) const {
-    return random.oneIn(longTextOneIn_) ? longString(random, 1 + random.below(5)) : word(random);
+    return random.oneIn(longTextOneIn_) ? longString(random, random.amount(2)) : word(random);
   }
 
   /// The keys are few, so that changes keep meeting the same members.
