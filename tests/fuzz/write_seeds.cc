@@ -147,7 +147,8 @@ void addSlowReaders(Corpus& corpus) {
   }
 }
 
-/// What a peer may send but our own does not, or only in large frames.
+/// What a peer may send but our own does not, or not to a root of the victim's, or only
+/// in large frames.
 void addRareMessages(Corpus& corpus) {
   Recorder peer(false);
   Kiv::EntityId const id = peer.configId();
@@ -158,7 +159,11 @@ void addRareMessages(Corpus& corpus) {
   Frame const& member = real.at(1);
 
   std::string const wrapper = encoded(U16{8}, U16{0}, member.header.attributeId, U32{0});
+  Log::MsgHeader marker = member.header;
+  marker.code = Log::MsgHeader::transactionMarker;
+  using enum Kiv::StreamAdapter::AttrTransactionType;
   for (std::string const& script : {
+           step({marker, encoded(open, U32{0})}) + step({marker, encoded(close, U32{0})}),
            step({contact, encoded(U32{2}, U32{0}) + "a"}) +
                step({contact, encoded(U32{2}, U32{1}) + "b"}),
            step({{id, Kiv::FwkAttr::syncMode}, encoded(U32{2})}) + step(member) +
