@@ -58,7 +58,7 @@ Row const rows[] = {
      nanoseconds, atMost(3), 3, syncScaling},
     {"sync/string", "a 64 MiB string attribute, per byte",
      "a 1 MiB one",
-     nanoseconds, atMost(2), 5, stringScaling},
+     nanoseconds, atMost(2), 3, stringScaling},
 
     {"heap/stalled", "heap growth while the reader is stalled: 10,000,000 changes to 1,000 members",
      nullptr, bytes, underOneMiB, 3, heapGrowthWhileStalled},

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "benchmarks/cases.h"
 #include "benchmarks/names.h"
@@ -46,6 +48,14 @@ void verifyCommunities(Config const& config, int count, std::string_view view = 
   }
 }
 
+/// Has this process run the code of both ends once, and gives it a warm heap for `count` members.
+void warmUp(int count) {
+  auto const config = Snmp::configFactory("snmp");
+  addCommunities(*config, communityNames(100));
+  Support::Link().replicate(config);
+  warmHeap(static_cast<std::size_t>(count) * 550 + buffers);
+}
+
 /// Taking a large model apart would take longer than measuring it did.
 void keepUntilExit(Endpoint const& endpoint) { endpoint->isNondestructingIs(true); }
 
@@ -59,9 +69,8 @@ SyncCost syncCost(int count) {
     Clock::time_point time;
     double heap;
   };
-  auto const heapNeeded = static_cast<std::size_t>(count) * 550 + buffers;
   Peer<Arrival> const peer([&](int socket) {
-    warmHeap(heapNeeded);
+    warmUp(count);
     double const heapBefore = heapInUse();
     auto const replica = Endpoint::replica(socket);
     auto const config = replica.await<Config>("snmp");
@@ -72,7 +81,7 @@ SyncCost syncCost(int count) {
     return arrival;
   });
   auto const names = communityNames(count);
-  warmHeap(heapNeeded);
+  warmUp(count);
   peer.awaitFirstBytes();
   double const heapBefore = heapInUse();
   auto const config = Snmp::configFactory("snmp");
@@ -88,37 +97,45 @@ SyncCost syncCost(int count) {
           (heapInUse() - heapBefore) / count, arrival.heap / count};
 }
 
-// One long string.
+// Long strings.
 
-std::string textOfSize(std::size_t size) {
+std::string textOfSize(std::size_t size, std::size_t seed) {
   std::string text(size, '\0');
-  std::ranges::generate(text, [at = 0U]() mutable { return static_cast<char>(at++ % 251); });
+  std::ranges::generate(text, [&] { return static_cast<char>(seed++ % 251); });
   return text;
 }
 
+/// Sends two strings in turn, as many bytes in all whatever their size, so that what it costs to
+/// get going weighs the same.
 double stringTimePerByte(std::size_t size) {
+  constexpr std::size_t total = 128 << 20;
   Peer<Clock::time_point> const peer([&](int socket) {
-    warmHeap(size * 3 / 2 + buffers);  // the string is moved a few times as it grows
+    warmHeap(3 * size + buffers);  // the old value, the new one, and the moves as that grows
     auto const replica = Endpoint::replica(socket);
     auto const config = replica.await<Config>("snmp");
-    replica.serveUntil([&] { return !config->location().empty(); });
+    awaitMark(replica, *config, "done");
     auto const arrival = Clock::now();
-    verify(config->location() == textOfSize(size), "the replica has another string");
+    verify(config->location() == textOfSize(size, 1), "the replica has another string");
     return arrival;
   });
   auto const source = Endpoint::source(peer.socket());
   auto const config = Snmp::configFactory("snmp");
-  Kiv::String8 const text = textOfSize(size);
+  std::array<Kiv::String8, 2> const texts{textOfSize(size, 0), textOfSize(size, 1)};
   warmHeap(buffers);
   peer.awaitFirstBytes();
   source->publish(config);
   source.flush();
 
   auto const start = Clock::now();
-  config->locationIs(text);
-  source.flush();
-  return nanoseconds(peer->result() - start) / static_cast<double>(size);
+  for (std::size_t i = 0; i < total / size; ++i) {
+    config->locationIs(texts[i % 2]);
+    source.flush();
+  }
+  mark(source, *config, "done");
+  return nanoseconds(peer->result() - start) / total;
 }
+
+// Members that come and go.
 
 struct Births : Config::Notifiee {
   void onCommunity(Kiv::Name name) override { count += notifier()->community(name) ? 1 : 0; }
