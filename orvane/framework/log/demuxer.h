@@ -89,7 +89,7 @@ class Demuxer : public PtrInterface {
   bool hasIncompleteInput() const noexcept { return in_->buffer_.size() != 0 || !flowIns_.empty(); }
 
   /// Borrowed; null if the entity has none.
-  FlowIn* flowIn(EntityId id) const noexcept { return flowIns_[id]; }
+  FlowIn* flowIn(EntityId id) const noexcept { return flowIns_.empty() ? nullptr : flowIns_[id]; }
   FlowIn* flowInIs(EntityId id);
   void flowInDel(EntityId id) noexcept { flowIns_.erase(id); }
 

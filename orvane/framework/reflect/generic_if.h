@@ -188,7 +188,7 @@ template <class T>
 
 /// The same for an operand that may be missing, which raises `TypeException` with `name`.
 template <class T>
-T unwrapOperand(GenericIf const* generic, char const* name) {
+[[gnu::always_inline]] inline T unwrapOperand(GenericIf const* generic, char const* name) {
   if (!generic) {
     GenericIf::throwTypeException(name);
   }
