@@ -37,7 +37,8 @@ class String8 {
   /// The rest of the iterator's string.
   explicit String8(IteratorConst const& from);
 
-  String8(String8 const& other) noexcept : data_(other.data_) {
+  // In a large source file the compiler stops inlining even a copy, which costs less than the call.
+  [[gnu::always_inline]] String8(String8 const& other) noexcept : data_(other.data_) {
     if (data_) {
       VFPtrInterface::addToCount(data_->count, 1);
     }
@@ -47,7 +48,7 @@ class String8 {
     std::swap(data_, other.data_);
     return *this;
   }
-  ~String8() {
+  [[gnu::always_inline]] ~String8() {
     if (data_ && data_->release()) {
       Data::destroy(data_);
     }
