@@ -132,6 +132,9 @@ struct KeyAttr
   static auto get(E const& owner) { return owner.fwkKey(); }
 };
 
+template <class E>
+concept KeyedByName = std::same_as<typename KeyAttr<E>::Type, Kiv::Name>;
+
 /// A class whose entities stand on their own, made from a name.
 template <class E>
 concept Root =
@@ -181,9 +184,7 @@ constexpr auto constructorArguments() {
   auto const attributes = select(Schema<E>::attributes(), [](auto attribute) {
     return attribute.kind == Kiv::AttrKinds::constructorArgument;
   });
-  if constexpr (Root<E> || requires(E const& e) {
-                  { e.fwkKey() } -> std::same_as<Kiv::Name const&>;
-                }) {
+  if constexpr (Root<E> || KeyedByName<E>) {
     return std::tuple_cat(std::tuple<NameAttr<E>>(), attributes);
   } else {
     return attributes;

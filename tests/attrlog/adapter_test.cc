@@ -128,7 +128,7 @@ TEST_F(Adapter, AskingAgainGivesTheSameOneWithOtherNotificationFlags) {
 TEST(AdapterLookUp, OneOfABaseClassSpeaksForThatClassUntilItIsReplaced) {
   auto const user = alice();
   Sender sender;
-  make<Snmp::UserBase::KivNboAttrLogSa>(0, user, 1U, sender.out(), nullptr)
+  make<Snmp::UserBase::KivNboAttrLogSa>(0U, user, 1U, sender.out(), nullptr)
       ->doRemountSelf(sender.out());
   EXPECT_THAT(sender.drained(), Contains("root Snmp::UserBase() is #3"));
   user->groupIs("unheard");

@@ -105,7 +105,7 @@ void expectSpread(std::vector<U32> hashes) {
   }
   EXPECT_LE(std::ranges::max(chains), 12);
   std::ranges::sort(hashes);
-  EXPECT_LE(std::ranges::unique(hashes).size(), 1U);
+  EXPECT_LE(hashes.end() - std::unique(hashes.begin(), hashes.end()), 1);
 }
 
 TEST(StringHash, SpreadsNumberedNames) {

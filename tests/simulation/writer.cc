@@ -111,7 +111,7 @@ void Writer::addSilently(typename Attr::Owner& owner, typename Attr::Key const& 
         std::apply([&](auto... each) { return members.create(each...); }, arguments);
     fill(*member, random_.below(6));
   } else {
-    map.newEntry(key, std::get < Kiv::SelfKeyed<typename Attr::Type> ? 0 : 1 > (arguments));
+    map.newEntry(key, std::get<std::tuple_size_v<decltype(arguments)> - 1>(arguments));
   }
   auto const announce = [held = Ptr<typename Attr::Owner>(&owner), key] {
     Kiv::announce<Attr>(*held, key);
