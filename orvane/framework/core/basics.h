@@ -49,6 +49,7 @@ constexpr U32 bitReverse(U32 x) {
 
 /// Asks for the memory at `offset` within `object`, without waiting for it. `object` may be null.
 inline void prefetch(void const* object, U32 offset = 0) noexcept {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): pointer arithmetic on null would be undefined
   __builtin_prefetch(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(object) + offset));
 }
 
