@@ -7,7 +7,7 @@ namespace Snmp {
 ORVANE_DEFINE_ENTITY(NotificationConfig);
 
 NotificationConfig::~NotificationConfig() {
-  announceWhileDying([this] { notificationDelAll(); });
+  announceUnheard([this] { notificationDelAll(); });
   retire();
 }
 

@@ -20,9 +20,7 @@ struct Teller : Gauge::Notifiee {
 
   void onLevel() override {
     story += letter;
-    if (auto const action = std::exchange(once, nullptr)) {
-      action();
-    }
+    act();
   }
   void onNotificationException(AttributeId id) override {
     story += format("(%c failed at %d)", letter, id).view();
@@ -30,13 +28,23 @@ struct Teller : Gauge::Notifiee {
       throw;
     }
   }
-  void onZeroReferences() override { story += {'0', letter}; }
+  void onZeroReferences() override {
+    story += {'0', letter};
+    act();
+  }
   bool isStreamAdapter() const override { return std::isupper(letter) != 0; }
 
   char letter;
   std::string& story;
   std::function<void()> once;
   bool passesErrorsOn = false;
+
+ private:
+  void act() {
+    if (auto const action = std::exchange(once, nullptr)) {
+      action();
+    }
+  }
 };
 
 struct Dispatch : testing::Test {
@@ -127,6 +135,25 @@ TEST_F(Dispatch, WhatTheHandlerRaisesReachesTheCallerAndLeaksNoReference) {
   drop("ab");
   EXPECT_EQ(story, "a(a failed at 258)~a~b");
   EXPECT_EQ(gauge->references(), 1U);
+}
+
+TEST_F(Dispatch, OnlyADirectCallOfTheZeroReferencesEventPassesOnWhatTheHandlerRaises) {
+  add("abc");
+  for (char const letter : {'a', 'b'}) {
+    reactors[letter]->once = [] { throw 1; };
+    reactors[letter]->passesErrorsOn = true;
+  }
+  EXPECT_THROW(gauge->zeroReferencesIs(true), int);
+  EXPECT_EQ(std::exchange(story, {}), "0a(a failed at 5)");
+
+  // At the last release nobody can hear it, so it is dropped and everybody is told.
+  reactors['a']->once = [] { throw 1; };
+  for (auto const& [letter, reactor] : reactors) {
+    reactor->isWeakReferenceIs(true);
+  }
+  gauge = nullptr;
+  EXPECT_EQ(story, "0a(a failed at 5)0b(b failed at 5)0c");
+  EXPECT_FALSE(reactors['a']->notifier() || reactors['c']->notifier());
 }
 
 TEST_F(Dispatch, TheEntityOutlivesADispatchThatDropsItsLastReference) {

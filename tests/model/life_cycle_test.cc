@@ -97,6 +97,38 @@ TEST_F(LifeCycle, ANondestructingEntityOutlivesItsReferences) {
   EXPECT_FALSE(recorder->notifier());
 }
 
+TEST_F(LifeCycle, AFailureHandlerThatRaisesWhereNobodyCanHearItIsDroppedAndTheOthersAreTold) {
+  auto const failTwice = [](auto const& recorder) {
+    recorder->reaction = fail;
+    recorder->reactionToFailure = fail;
+  };
+  config->viewIs("v");
+  auto const first = watchWeakly(config->view("v"), journal, "1: ");
+  auto const second = watchWeakly(config->view("v"), journal, "2: ");
+  failTwice(first);
+  EXPECT_THROW(first->notifier()->zeroReferencesIs(true), std::runtime_error);
+  EXPECT_THAT(journal.take(), ElementsAre("1: zeroReferences", "1: failed 5"));
+
+  config->viewDel("v");  // its last release
+  EXPECT_THAT(journal.take(), ElementsAre("1: zeroReferences", "1: failed 5", "2: zeroReferences"));
+  EXPECT_FALSE(first->notifier() || second->notifier());
+
+  // A tree that dies tells of each member, and each member of its own end.
+  config->viewIs("v");
+  config->communityIs("c");
+  auto const failing = watchWeakly(config, journal, "1: ");
+  auto const root = watchWeakly(config, journal, "2: ");
+  failTwice(failing);
+  auto const member = watchWeakly(config->view("v"), journal, "v: ");
+  failTwice(member);
+  config = nullptr;
+  EXPECT_THAT(journal.take(),
+              ElementsAre("1: zeroReferences", "1: failed 5", "2: zeroReferences", "1: view['v']",
+                          "1: failed 270", "2: view['v']", "v: zeroReferences", "v: failed 5",
+                          "1: community['c']", "1: failed 274", "2: community['c']"));
+  EXPECT_FALSE(failing->notifier() || root->notifier() || member->notifier());
+}
+
 TEST_F(LifeCycle, TheZeroReferencesEventIsPassedOnWhateverItsArgument) {
   auto const recorder = watch(config->userIs({}), journal);
   recorder->notifier()->zeroReferencesIs(false);

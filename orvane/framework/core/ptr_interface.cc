@@ -6,6 +6,14 @@ namespace Kiv {
 
 bool VFPtrInterface::enableThreadSafePointers = false;
 
+namespace {
+
+/// The object whose announcements have nobody to raise to. An object belongs to one thread at a
+/// time, so each thread has its own.
+thread_local PtrInterface const* unheardObject = nullptr;
+
+}  // namespace
+
 void VFPtrInterface::bitsAre(U32 bits, bool on) const noexcept {
   if (!enableThreadSafePointers) {
     word_ = on ? word_ | bits : word_ & ~bits;
@@ -23,11 +31,17 @@ void PtrInterface::isNondestructingIs(bool nondestructing) {
   }
 }
 
+bool PtrInterface::isUnheard() const noexcept { return this == unheardObject; }
+
+PtrInterface const* PtrInterface::unheardIs(PtrInterface const* unheard) noexcept {
+  return std::exchange(unheardObject, unheard);
+}
+
 void PtrInterface::handleZeroRef() const noexcept {
   // This count is never given back by a dying object, so references that reactors or the
   // destructor take and drop cannot bring it to zero a second time.
   referencesInc();
-  const_cast<PtrInterface*>(this)->zeroReferencesIs(true);
+  announceUnheard([this] { const_cast<PtrInterface*>(this)->zeroReferencesIs(true); });
   if (references() == 1) {
     delete this;
   } else {

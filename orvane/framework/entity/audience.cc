@@ -31,7 +31,15 @@ void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback c
       Expect const guard(Exception::anyId);
       callback(*reactor, argument);
     } catch (...) {
-      reactor->onNotificationException(id);
+      if (!notifier.isUnheard()) {
+        reactor->onNotificationException(id);
+      } else {
+        try {
+          reactor->onNotificationException(id);
+        } catch (...) {
+          // Nobody can be told that the reactor failed to take its own failure.
+        }
+      }
     }
   }
 }

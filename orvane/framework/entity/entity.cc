@@ -101,10 +101,8 @@ void Entity::isNondestructingIs(bool nondestructing) {
 }
 
 void Entity::zeroReferencesIs(bool /*zero*/) {
-  announceWhileDying([this] {
-    audience_.tell(*this, FwkAttr::zeroReferences,
-                   [](Audience::Reactor& reactor, void const*) { reactor.onZeroReferences(); });
-  });
+  audience_.tell(*this, FwkAttr::zeroReferences,
+                 [](Audience::Reactor& reactor, void const*) { reactor.onZeroReferences(); });
 }
 
 U64 Entity::serial() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <compare>
-#include <new>
 
 #include "orvane/framework/entity/audience.h"
 
@@ -29,6 +28,11 @@ struct EntityId {
 /// A named, counted object whose changes reactors can observe.
 ///
 /// An entity and everything attached to it is used by one thread at a time.
+///
+/// What a reactor's failure handler raises reaches the caller of the change, and the reactors after
+/// it are not told. Where there is no caller, as the entity tells of its last release or, in its
+/// destructor, of the members it loses, the exception is dropped: the reactor has been told of its
+/// own failure already, the others are still told, and the entity dies as it would have.
 class Entity : public PtrInterface {
  public:
   class NotifieeConst;
@@ -103,17 +107,6 @@ class Entity : public PtrInterface {
   /// Cuts every uncounted way to this entity: reactors, weak holds, its serial number. A
   /// destructor whose fields can run other people's code as they die calls it first.
   void retire() noexcept;
-
-  /// Runs announcements that belong to this entity's death. They have no caller to raise to, so
-  /// those for which there is no memory are left out.
-  template <class Announce>
-  static void announceWhileDying(Announce announce) noexcept {
-    try {
-      announce();
-    } catch (std::bad_alloc const&) {
-      // `retire()` still detaches everybody.
-    }
-  }
 
   /// Called after the parent has changed.
   virtual void handleParent(Ptr<Entity> const& /*previous*/) {}

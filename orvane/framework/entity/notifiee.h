@@ -75,7 +75,8 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   virtual void onZeroReferences() {}
 
   /// This reactor's callback for `id` raised. The exception is still being handled, so
-  /// `std::current_exception` gives it. What this raises in turn reaches the mutator's caller.
+  /// `std::current_exception` gives it. What this raises in turn reaches the mutator's caller, if
+  /// the notifier has one (see `Entity`).
   virtual void onNotificationException(AttributeId /*id*/) {}
 
   /// What a deferring reactor still has to be told.
