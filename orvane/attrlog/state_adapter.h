@@ -101,7 +101,10 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void openEnvelope(Incoming& message) const;
   void receiveSyncMode(Incoming const& message);
   void followSyncMode();
-  void applyMarker(Kiv::AttributeId id, AttrTransactionType type, Kiv::U32 count);
+  /// How the peer framed a full transmission: with markers of one attribute, or with a
+  /// synchronisation mode, for all collections at once.
+  enum class Framing { markers, syncMode };
+  void applyMarker(Kiv::AttributeId id, AttrTransactionType type, Kiv::U32 count, Framing framing);
 
   AdapterClass const& class_;
 };

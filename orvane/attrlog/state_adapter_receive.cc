@@ -122,9 +122,13 @@ void StateAdapter::followSyncMode() {
   }
   auto const type = syncMode() == SyncMode::synchronizing ? AttrTransactionType::open
                                                           : AttrTransactionType::close;
+  // The mode is set. What follows is the peer's markers, and it is applied as theirs are: what the
+  // sweep deletes is not sent back, and what reactors change in answer is sent, so this adapter's
+  // messages are no longer held back.
+  kiv_bitSet().flagIs(Flag::changingSyncMode, false);
   for (Replicator const* const attribute : class_.replicators) {
     if (attribute->isCollection()) {
-      applyMarker(attribute->id(), type, 0);
+      applyMarker(attribute->id(), type, 0, Framing::syncMode);
     }
   }
 }
@@ -132,11 +136,12 @@ void StateAdapter::followSyncMode() {
 void StateAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType type, Kiv::U32 count) {
   if (streamDemuxer() && kivNotifierEntity()) {
     checkPeerMayWrite(id);  // an opening and a closing marker are enough to empty a collection
-    applyMarker(id, type, count);
+    applyMarker(id, type, count, Framing::markers);
   }
 }
 
-void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U32 count) {
+void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U32 count,
+                               Framing framing) {
   Ptr<StateAdapter> const keepAlive = this;
   Ptr<Kiv::Entity> const entity = kivNotifierEntity();
   if (!streamDemuxer() || !entity) {
@@ -150,7 +155,7 @@ void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U3
       flow->handlingTransactionIs(true);
     }
   } else if (type == AttrTransactionType::open && receivesInParts(class_) &&
-             !has(Flag::changingSyncMode)) {
+             framing == Framing::markers) {  // a flow-in serves one attribute
     Kiv::NboAttrLog::FlowIn* const opened = streamDemuxer()->flowInIs(entityId());
     opened->aidIs(id);
     opened->carriesCollectionIs(isCollection);

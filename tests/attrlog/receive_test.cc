@@ -8,10 +8,12 @@
 namespace Receiving {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::StartsWith;
 using testing::UnorderedElementsAre;
 using SyncMode = Kiv::StreamAdapter::SyncMode;
 
@@ -287,6 +289,31 @@ TEST_F(Receive, SynchronizingOpensEveryCollectionAndTheNextModeClosesThem) {
   EXPECT_THAT(witness->told, UnorderedElementsAre("vrf", "-a", "-c", "vrf"));
   EXPECT_EQ(config->vrfMap().size(), 0U);
   EXPECT_EQ(entry->state(), Kiv::Dir::Entry::synchronized);
+}
+
+TEST(FullTransmission, WhatAReactorChangesAsItDeletesIsSentWhetherMarkersOrModesFramedIt) {
+  std::vector<Support::Lines> sent;
+  for (auto const& [opening, closing] : std::vector<std::pair<Frame, Frame>>{
+           {marker(root, view, Marker::open), marker(root, view, Marker::close)},
+           {syncMode(root, SyncMode::synchronizing), syncMode(root, SyncMode::synchronized)}}) {
+    Receiver at;
+    at.send({member(root, view, text("a"), {13}), member(root, view, text("b"), {17})});
+    auto const witness = Witness::of(at.config);
+    witness->then = [&] {
+      if (witness->told.back() == "-a") {
+        at.config->viewIs("new");
+      }
+    };
+    at.send({opening, member(root, view, text("b"), {17}), closing});
+    EXPECT_THAT(witness->told, ElementsAre("-a", "+new"));
+
+    Support::Transcript transcript;
+    transcript.classIs(root, Snmp::Config::_fwkType());
+    sent.push_back(transcript.lines(at.peer.receive()));
+    EXPECT_THAT(sent.back(), Contains(StartsWith("#5 view('new') is #")));
+    EXPECT_EQ(at.connection.refusedMessages(), 0U) << at.connection.lastError();
+  }
+  EXPECT_EQ(sent[0], sent[1]);
 }
 
 TEST_F(Receive, TheModeReachesTheEntitysAdaptersOfTheSameOddIdentifierOnEveryLog) {
