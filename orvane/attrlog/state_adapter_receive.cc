@@ -36,17 +36,20 @@ void StateAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpti
   if (!demuxer || !entity) {
     return;
   }
-  std::optional<Kiv::ScopedFlag> applying;
+  // Either the peer's value is applied, or this end's own is sent again.
+  std::optional<Kiv::ScopedFlag> role;
   if (!in) {
     if (has(Flag::applyingReceived)) {
       Kiv::throwInternalException("entity reactor is already active");
     }
     checkPeerMayWrite(id);
-    applying.emplace(kiv_bitSet(), Flag::applyingReceived);
+    role.emplace(kiv_bitSet(), Flag::applyingReceived);
+  } else {
+    role.emplace(kiv_bitSet(), Flag::resending);
   }
 
   Incoming message{
-      in ? *in : *demuxer->out()->reverseLog(), *demuxer, *entity, id, size, !applying};
+      in ? *in : *demuxer->out()->reverseLog(), *demuxer, *entity, id, size, in != nullptr};
   if ((id == Kiv::FwkAttr::envelope || id == -Kiv::FwkAttr::envelope) &&
       class_.has(Replicator::Kind::members)) {
     openEnvelope(message);

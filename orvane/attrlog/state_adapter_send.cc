@@ -23,7 +23,8 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute) {
   }
   bool const isBeingReceived = handlingFlowInFor(attribute.id());
   if (isBeingReceived || has(Flag::unconfirmed)) {
-    if (streamDemuxer() && !has(Flag::inFlowOutStep)) {
+    // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
+    if (streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending)) {
       streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
     }
     return isBeingReceived ? Verdict::heldBack : Verdict::nothingToSend;

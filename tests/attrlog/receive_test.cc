@@ -415,6 +415,22 @@ TEST_F(Receive, AMessageWithItsOwnInputIsAnsweredWithTheLocalStateAndChangesNoth
   EXPECT_TRUE(adapter(root).handlingFlowInFor(location));
 }
 
+TEST_F(Receive, ARequestToReSendWhatIsBeingReceivedGoesUnansweredAndIsNoCollision) {
+  send({member(root, community, text("c"), other), chunk(root, location, 4, 0, "ab"),
+        marker(root, community, Marker::open)});  // so "c" is unconfirmed
+  EXPECT_THAT(answerTo(wholeString(root, location, "theirs")), IsEmpty());
+  Frame const acl = wholeString(other, /*acl*/ 261, "theirs");
+  adapter(other).handleAttrDeserialization(acl.header.attributeId, {}, 0,
+                                           Kiv::make<Kiv::NboAttrLog::In>(acl.payload));
+  EXPECT_EQ(connection.lastError(), "");
+
+  config->locationIs("ours");  // a real collision
+  refusals = 1;
+  EXPECT_EQ(connection.lastError(), "a local change collided with a transmission from the peer");
+  send({chunk(root, location, 4, 2, "cd"), marker(root, community, Marker::close)});
+  EXPECT_EQ(config->location(), "abcd");
+}
+
 // A peer that may not write.
 
 TEST(ReadOnlyPeer, ChangesNothingWhateverItSendsAndNoErrorShowsASecret) {

@@ -18,6 +18,7 @@ class ReactorFlags {
     changingSyncMode = 0x2000,     ///< a received synchronisation mode is being applied
     wasRegistered = 0x80000,       ///< register again when notifications come back on
     noFlowOut = 0x100000,          ///< set exactly while the adapter has no flow-out
+    resending = 0x200000,          ///< answering a request to re-send: nothing has changed here
     inFlowOutStep = 0x400000,      ///< a scheduled flow-out step is running
     announcedOnce = 0x2000000,     ///< a member with this adapter is not announced again
     enabled = 0x4000000,           ///< needed to send anything
