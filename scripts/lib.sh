@@ -3,9 +3,10 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-# need PACKAGE... installs those of these Debian packages that are missing.
+# need PACKAGE... installs those of these Debian packages that are missing. It says so in one
+# line; what the installer says goes to build/install.log, and is shown only if it fails.
 need() {
-  local package missing=() sudo=()
+  local package missing=() sudo=() log=build/install.log start
   for package in "$@"; do
     if [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
       missing+=("$package")
@@ -15,9 +16,18 @@ need() {
 
   ((EUID == 0)) || sudo=(sudo)
   echo "== installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq >&2
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  mkdir -p "$(dirname "$log")"
+  start=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
+  if ! {
+    echo "== $(date -u +%FT%TZ) installing ${missing[*]}"
+    "${sudo[@]}" apt-get update &&
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
+  } </dev/null >>"$log" 2>&1; then
+    tail -c "+$start" "$log" >&2
+    echo "== installing ${missing[*]} failed; the whole log is $log" >&2
+    return 1
+  fi
 }
 
 # build PRESET [TARGET...] installs what the preset needs and builds it in build/PRESET.
