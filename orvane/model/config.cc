@@ -9,7 +9,7 @@ ORVANE_DEFINE_ENTITY(Config);
 Config::~Config() {
   forEach(Attr::attributes(), [this]<class A>(A) {
     if constexpr (A::kind == Kiv::AttrKinds::members) {
-      announceUnheard([this] { A::delAll(*this); });
+      announceWhileDying([this] { A::delAll(*this); });
     }
   });
   retire();

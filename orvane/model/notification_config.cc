@@ -7,7 +7,7 @@ namespace Snmp {
 ORVANE_DEFINE_ENTITY(NotificationConfig);
 
 NotificationConfig::~NotificationConfig() {
-  announceUnheard([this] { notificationDelAll(); });
+  announceWhileDying([this] { notificationDelAll(); });
   retire();
 }
 

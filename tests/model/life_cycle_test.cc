@@ -129,6 +129,33 @@ TEST_F(LifeCycle, AFailureHandlerThatRaisesWhereNobodyCanHearItIsDroppedAndTheOt
   EXPECT_FALSE(failing->notifier() || root->notifier() || member->notifier());
 }
 
+TEST_F(LifeCycle, AChangeThatAReactorMakesAsItsEntityDiesHasACallerThatHearsOfFailures) {
+  config->viewIs("v");
+  auto const changer = watchWeakly(config, journal, "s: ");
+  auto const failing = watchWeakly(config, journal, "t: ");
+  failing->reaction = fail;
+  failing->reactionToFailure = fail;
+  int caught = 0;
+  bool isChanging = false;
+  changer->reaction = [&, dying = config.ptr()] {
+    if (!std::exchange(isChanging, true)) {
+      try {
+        dying->contactIs(dying->contact() + "x");
+      } catch (std::runtime_error const&) {
+        ++caught;
+      }
+      isChanging = false;
+    }
+  };
+
+  config = nullptr;
+  EXPECT_EQ(caught, 2);
+  EXPECT_THAT(journal.take(),
+              ElementsAre("s: zeroReferences", "s: contact", "t: contact", "t: failed 263",
+                          "t: zeroReferences", "t: failed 5", "s: view['v']", "s: contact",
+                          "t: contact", "t: failed 263", "t: view['v']", "t: failed 270"));
+}
+
 TEST_F(LifeCycle, TheZeroReferencesEventIsPassedOnWhateverItsArgument) {
   auto const recorder = watch(config->userIs({}), journal);
   recorder->notifier()->zeroReferencesIs(false);

@@ -17,6 +17,20 @@ void throwNullValidPtr() { throwRangeException("null ValidPtr"); }
 [[gnu::tls_model("initial-exec")]] constinit thread_local Expect const* Expect::innermost_ =
     nullptr;
 
+[[gnu::tls_model("initial-exec")]] constinit thread_local Unheard const* Unheard::innermost_ =
+    nullptr;
+
+bool Unheard::covers(PtrInterface const* object) noexcept {
+  // A guard put up since a scope began is a callback's, and the callback is the caller.
+  for (Unheard const* scope = innermost_; scope && scope->guard_ == Expect::innermost_;
+       scope = scope->outer_) {
+    if (scope->object_ == object) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Expect::covers(Exception::IdBitArray ids) noexcept {
   for (Expect const* guard = innermost_; guard; guard = guard->outer_) {
     if (guard->id_ == Exception::anyId || ids.has(guard->id_)) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <exception>
+#include <new>
+#include <utility>
 
 #include "orvane/framework/core/bit_set.h"
 #include "orvane/framework/core/string.h"
@@ -118,11 +120,48 @@ class Expect {
   static bool covers(Exception::IdBitArray ids) noexcept;
 
  private:
+  friend class Unheard;
+
   // One guard stands around every reactor call; this model makes it two plain stores.
   [[gnu::tls_model("initial-exec")]] static constinit thread_local Expect const* innermost_;
 
   Exception::Id id_;
   Expect const* outer_;
+};
+
+/// Stands around announcements that have nobody to raise to: those of an object's last release and
+/// of its death. A dispatch that they make directly drops what a reactor's failure handler raises,
+/// and goes on. A dispatch that a reactor's callback makes in turn has that callback as its caller;
+/// it runs inside the callback's `Expect` guard, and so is not covered.
+class Unheard {
+ public:
+  /// Runs `announcements` of `object`'s so. Those for which there is no memory are left out.
+  template <class Announcements>
+  static void announce(PtrInterface const* object, Announcements announcements) noexcept {
+    Unheard const scope(object);
+    try {
+      announcements();
+    } catch (std::bad_alloc const&) {
+      // Nobody is left to tell: the reactors have been told what they could be told.
+    }
+  }
+
+  /// Whether a dispatch of `object`'s that is handling a callback's failure has nobody to raise to.
+  static bool covers(PtrInterface const* object) noexcept;
+
+  Unheard(Unheard const&) = delete;
+  Unheard& operator=(Unheard const&) = delete;
+
+ private:
+  explicit Unheard(PtrInterface const* object) noexcept
+      : object_(object), guard_(Expect::innermost_), outer_(std::exchange(innermost_, this)) {}
+  ~Unheard() { innermost_ = outer_; }
+
+  [[gnu::tls_model("initial-exec")]] static constinit thread_local Unheard const* innermost_;
+
+  PtrInterface const* object_;
+  Expect const* guard_;  ///< the one in force as it began
+  Unheard const* outer_;
 };
 
 }  // namespace Kiv

@@ -1,18 +1,11 @@
 #include "orvane/framework/core/ptr_interface.h"
 
+#include "orvane/framework/core/exception.h"
 #include "orvane/framework/core/ptr.h"
 
 namespace Kiv {
 
 bool VFPtrInterface::enableThreadSafePointers = false;
-
-namespace {
-
-/// The object whose announcements have nobody to raise to. An object belongs to one thread at a
-/// time, so each thread has its own.
-thread_local PtrInterface const* unheardObject = nullptr;
-
-}  // namespace
 
 void VFPtrInterface::bitsAre(U32 bits, bool on) const noexcept {
   if (!enableThreadSafePointers) {
@@ -31,17 +24,11 @@ void PtrInterface::isNondestructingIs(bool nondestructing) {
   }
 }
 
-bool PtrInterface::isUnheard() const noexcept { return this == unheardObject; }
-
-PtrInterface const* PtrInterface::unheardIs(PtrInterface const* unheard) noexcept {
-  return std::exchange(unheardObject, unheard);
-}
-
 void PtrInterface::handleZeroRef() const noexcept {
   // This count is never given back by a dying object, so references that reactors or the
   // destructor take and drop cannot bring it to zero a second time.
   referencesInc();
-  announceUnheard([this] { const_cast<PtrInterface*>(this)->zeroReferencesIs(true); });
+  Unheard::announce(this, [this] { const_cast<PtrInterface*>(this)->zeroReferencesIs(true); });
   if (references() == 1) {
     delete this;
   } else {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <new>
 
 #include "orvane/framework/core/basics.h"
 
@@ -99,10 +98,6 @@ class PtrInterface : public VFPtrInterface {
   /// here and kept saves the object.
   virtual void zeroReferencesIs(bool /*zero*/) {}
 
-  /// Whether what this object announces now has nobody to raise to: it is telling of its last
-  /// release, or of its death.
-  bool isUnheard() const noexcept;
-
   virtual KivType* fwkType() const { return _fwkType(); }
   static KivType* _fwkType();
 
@@ -121,23 +116,8 @@ class PtrInterface : public VFPtrInterface {
   explicit PtrInterface(U32 flagBits = 0) noexcept : VFPtrInterface(flagBits) {}
   virtual ~PtrInterface() = default;
 
-  /// Runs announcements of this object's that have nobody to raise to: for the time they take, it
-  /// `isUnheard`. Those for which there is no memory are left out.
-  template <class Announce>
-  void announceUnheard(Announce announce) const noexcept {
-    PtrInterface const* const outer = unheardIs(this);
-    try {
-      announce();
-    } catch (std::bad_alloc const&) {
-      // Nobody is left to tell: the reactors have been told of what they could be told.
-    }
-    unheardIs(outer);
-  }
-
  private:
   void handleZeroRef() const noexcept;
-  /// Makes `unheard` the object that `isUnheard` on this thread, and gives the one that was.
-  static PtrInterface const* unheardIs(PtrInterface const* unheard) noexcept;
 };
 
 }  // namespace Kiv

@@ -31,7 +31,7 @@ void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback c
       Expect const guard(Exception::anyId);
       callback(*reactor, argument);
     } catch (...) {
-      if (!notifier.isUnheard()) {
+      if (!Unheard::covers(&notifier)) {
         reactor->onNotificationException(id);
       } else {
         try {

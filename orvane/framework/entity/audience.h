@@ -23,8 +23,8 @@ class Audience {
   ///
   /// A callback may do anything, to the notifier and to any reactor; a nested change is dispatched
   /// at once. What it raises goes to its reactor's `onNotificationException(id)` and no further.
-  /// What that raises in turn leaves `tell`, unless the notifier `isUnheard`: then it is dropped,
-  /// and the dispatch goes on.
+  /// What that raises in turn leaves `tell`, unless nobody can hear it (`Unheard`): then it is
+  /// dropped, and the dispatch goes on.
   void tell(PtrInterface const& notifier, AttributeId id, Callback callback,
             void const* argument = nullptr) const {
     if (!reactors_.empty()) {

@@ -2,6 +2,7 @@
 
 #include <compare>
 
+#include "orvane/framework/core/exception.h"
 #include "orvane/framework/entity/audience.h"
 
 namespace Kiv {
@@ -32,7 +33,8 @@ struct EntityId {
 /// What a reactor's failure handler raises reaches the caller of the change, and the reactors after
 /// it are not told. Where there is no caller, as the entity tells of its last release or, in its
 /// destructor, of the members it loses, the exception is dropped: the reactor has been told of its
-/// own failure already, the others are still told, and the entity dies as it would have.
+/// own failure already, the others are still told, and the entity dies as it would have. A change
+/// that a reactor makes meanwhile has a caller, that reactor, and raises to it as usual.
 class Entity : public PtrInterface {
  public:
   class NotifieeConst;
@@ -107,6 +109,12 @@ class Entity : public PtrInterface {
   /// Cuts every uncounted way to this entity: reactors, weak holds, its serial number. A
   /// destructor whose fields can run other people's code as they die calls it first.
   void retire() noexcept;
+
+  /// Runs announcements that belong to this entity's death, which nobody can hear fail.
+  template <class Announcements>
+  void announceWhileDying(Announcements announcements) const noexcept {
+    Unheard::announce(this, announcements);
+  }
 
   /// Called after the parent has changed.
   virtual void handleParent(Ptr<Entity> const& /*previous*/) {}
