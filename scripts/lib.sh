@@ -18,16 +18,19 @@ need() {
   echo "== installing ${missing[*]}" >&2
   mkdir -p "$(dirname "$log")"
   start=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
-  if ! {
+  if {
     echo "== $(date -u +%FT%TZ) installing ${missing[*]}"
     "${sudo[@]}" apt-get update &&
       "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y --no-install-recommends "${missing[@]}"
   } </dev/null >>"$log" 2>&1; then
-    tail -c "+$start" "$log" >&2
-    echo "== installing ${missing[*]} failed; the whole log is $log" >&2
-    return 1
+    return 0
   fi
+  if [[ -f $log && -r $log ]]; then
+    tail -c "+$start" "$log" >&2
+  fi
+  echo "== installing ${missing[*]} failed; the whole log is $log" >&2
+  return 1
 }
 
 # build PRESET [TARGET...] installs what the preset needs and builds it in build/PRESET.
