@@ -24,6 +24,9 @@ struct Teller : Gauge::Notifiee {
   }
   void onNotificationException(AttributeId id) override {
     story += format("(%c failed at %d)", letter, id).view();
+    if (auto const action = std::exchange(onceFailed, nullptr)) {
+      action();
+    }
     if (passesErrorsOn) {
       throw;
     }
@@ -37,6 +40,7 @@ struct Teller : Gauge::Notifiee {
   char letter;
   std::string& story;
   std::function<void()> once;
+  std::function<void()> onceFailed;
   bool passesErrorsOn = false;
 
  private:
@@ -154,6 +158,50 @@ TEST_F(Dispatch, OnlyADirectCallOfTheZeroReferencesEventPassesOnWhatTheHandlerRa
   gauge = nullptr;
   EXPECT_EQ(story, "0a(a failed at 5)0b(b failed at 5)0c");
   EXPECT_FALSE(reactors['a']->notifier() || reactors['c']->notifier());
+}
+
+TEST_F(Dispatch, AChangeThatAReactorMakesAtTheLastReleaseRaisesToIt) {
+  add("abc");
+  for (auto const& [letter, reactor] : reactors) {
+    reactor->isWeakReferenceIs(true);
+  }
+  int caught = 0;
+  auto const change = [&, dying = gauge.ptr()] {
+    try {
+      dying->levelIs(dying->level() + 1);
+    } catch (int) {
+      ++caught;
+    }
+  };
+  reactors['a']->once = [&] {
+    change();
+    throw 1;
+  };
+  reactors['a']->onceFailed = change;  // in its failure handler, too
+  reactors['b']->passesErrorsOn = true;
+  reactors['b']->once = [&] {
+    reactors['b']->once = [] { throw 2; };
+    throw 2;
+  };
+
+  gauge = nullptr;
+  EXPECT_EQ(caught, 2);
+  EXPECT_EQ(story, "0aab(b failed at 258)(a failed at 5)ab(b failed at 258)0b0c");
+}
+
+TEST_F(Dispatch, WithoutMemoryAtTheLastReleaseWhatAnAdapterRaisesIsDroppedToo) {
+  add("Abcdefghi");
+  for (auto const& [letter, reactor] : reactors) {
+    reactor->isWeakReferenceIs(true);
+  }
+  reactors['A']->onceFailed = [] { throw 1; };
+  {
+    Support::Shortage shortage(Support::Shortage::Kind::once, 0);
+    Support::Shortage::Scope const scope(shortage);
+    gauge = nullptr;
+  }
+  EXPECT_EQ(story, "(A failed at 5)");
+  EXPECT_FALSE(reactors['A']->notifier());
 }
 
 TEST_F(Dispatch, TheEntityOutlivesADispatchThatDropsItsLastReference) {

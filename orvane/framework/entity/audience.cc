@@ -6,7 +6,21 @@
 
 namespace Kiv {
 
-inline SnapshotIterator<ReactorList> Audience::snapshot(AttributeId id) const {
+void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, AttributeId id) {
+  if (!Unheard::covers(&notifier)) {
+    reactor.onNotificationException(id);
+    return;
+  }
+  try {
+    Expect const guard(Exception::anyId);  // a change that the handler makes has it as its caller
+    reactor.onNotificationException(id);
+  } catch (...) {
+    // Nobody can be told that the reactor failed to take its own failure.
+  }
+}
+
+inline SnapshotIterator<ReactorList> Audience::snapshot(PtrInterface const& notifier,
+                                                        AttributeId id) const {
   try {
     return SnapshotIterator<ReactorList>(&reactors_);
   } catch (std::bad_alloc const&) {
@@ -16,7 +30,7 @@ inline SnapshotIterator<ReactorList> Audience::snapshot(AttributeId id) const {
       Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
       if (Reactor const* const owner = reactor->kivRawReactor();
           owner && owner->isStreamAdapter()) {
-        reactor->onNotificationException(id);
+        tellFailure(notifier, *reactor, id);
       }
     }
     throw;
@@ -26,20 +40,13 @@ inline SnapshotIterator<ReactorList> Audience::snapshot(AttributeId id) const {
 void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
                         void const* argument) const {
   Ptr<PtrInterface const> const keepAlive = &notifier;
-  for (auto reactors = snapshot(id); Reactor* const reactor = reactors.ptr(); ++reactors) {
+  for (auto reactors = snapshot(notifier, id); Reactor* const reactor = reactors.ptr();
+       ++reactors) {
     try {
       Expect const guard(Exception::anyId);
       callback(*reactor, argument);
     } catch (...) {
-      if (!Unheard::covers(&notifier)) {
-        reactor->onNotificationException(id);
-      } else {
-        try {
-          reactor->onNotificationException(id);
-        } catch (...) {
-          // Nobody can be told that the reactor failed to take its own failure.
-        }
-      }
+      tellFailure(notifier, *reactor, id);
     }
   }
 }

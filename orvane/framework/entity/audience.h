@@ -40,7 +40,10 @@ class Audience {
 
   void dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
                 void const* argument) const;
-  SnapshotIterator<ReactorList> snapshot(AttributeId id) const;
+  SnapshotIterator<ReactorList> snapshot(PtrInterface const& notifier, AttributeId id) const;
+  /// Calls `reactor.onNotificationException(id)`. What that raises leaves, unless nobody can
+  /// hear it.
+  static void tellFailure(PtrInterface const& notifier, Reactor& reactor, AttributeId id);
 
   ReactorList reactors_;
   Reactor* weakHolders_ = nullptr;
