@@ -131,8 +131,8 @@ class Expect {
 
 /// Stands around announcements that have nobody to raise to: those of an object's last release and
 /// of its death. A dispatch that they make directly drops what a reactor's failure handler raises,
-/// and goes on. A dispatch that a reactor's callback makes in turn has that callback as its caller;
-/// it runs inside the callback's `Expect` guard, and so is not covered.
+/// and goes on. A change that a reactor's callback or failure handler makes in turn has that
+/// reactor as its caller: it runs inside an `Expect` guard put up since, and so is not covered.
 class Unheard {
  public:
   /// Runs `announcements` of `object`'s so. Those for which there is no memory are left out.
