@@ -15,7 +15,7 @@ class ReactorFlags {
     holdsWeakly = 0x40,            ///< the adapter does not keep its entity alive
     muted = 0x100,                 ///< send nothing
     ownerOnly = 0x400,             ///< never handed down to a member's adapter
-    changingSyncMode = 0x2000,     ///< a received synchronisation mode is being applied
+    changingSyncMode = 0x2000,     ///< a received synchronisation mode is being set
     wasRegistered = 0x80000,       ///< register again when notifications come back on
     noFlowOut = 0x100000,          ///< set exactly while the adapter has no flow-out
     resending = 0x200000,          ///< answering a request to re-send: nothing has changed here
