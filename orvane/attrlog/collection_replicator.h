@@ -40,9 +40,22 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         return;
       }
     }
-    if (adapter.admit(*this) == Verdict::send) {
-      send(adapter, *static_cast<Key const*>(key), static_cast<T const*>(content));
+    Key const& k = *static_cast<Key const*>(key);
+    // Only a full transmission that holds every collection open, or one that has just closed, has
+    // to know which member the change concerns.
+    bool const isWithinMode = adapter.syncMode() == StateAdapter::SyncMode::synchronizing;
+    bool const isSweeping = adapter.has(Flag::sweeping);
+    Member const* const member = isWithinMode || isSweeping ? memberAt(adapter, k) : nullptr;
+    if (adapter.admit(*this, isWithinMode && member && isInDoubt(adapter, *member)) !=
+        Verdict::send) {
+      return;
     }
+    if constexpr (!Attr::ofEntities) {
+      if (isSweeping && member) {
+        member->kivMarkedForDeletionIs(false);  // the peer has named all it will: this is ours
+      }
+    }
+    send(adapter, k, static_cast<T const*>(content));
   }
 
   bool serialize(StateAdapter& adapter) const override {
@@ -77,26 +90,33 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   }
 
   void markMembers(StateAdapter& adapter) const override {
+    // A member's adapter holds the mark for its log. One that has none on this log, as in a replica
+    // that was filled before it connected, is marked itself.
     for (auto const& member : mapOf(adapter)) {
-      if constexpr (!Attr::ofEntities) {
-        member->kivMarkedForDeletionIs(true);
-      } else if (auto const its = adapter.memberAdapter(Attr::id, *member)) {
-        its->kiv_bitSet().flagIs(Flag::unconfirmed, true);
+      Kiv::Ptr<StateAdapter> its;
+      if constexpr (Attr::ofEntities) {
+        its = adapter.memberAdapter(Attr::id, *member);
+        if (its) {
+          its->kiv_bitSet().flagIs(Flag::unconfirmed, true);
+        }
       }
+      member->kivMarkedForDeletionIs(!its);
     }
   }
 
   void sweepMembers(StateAdapter& adapter) const override {
     // Chosen first and deleted afterwards, so that it ends even if a reactor puts members back.
+    // Each is looked at again in its turn, since a reactor may have made it this end's meanwhile.
     auto& owner = *static_cast<Owner*>(adapter.kivNotifierEntity());
     std::vector<Kiv::Ptr<Member>> doomed;
     for (auto const& member : Attr::map(owner)) {
-      if (isUnconfirmed(adapter, *member)) {
+      if (isInDoubt(adapter, *member)) {
         doomed.push_back(member);
       }
     }
     for (Kiv::Ptr<Member> const& member : doomed) {
-      if (adapter.streamDemuxer() && member == Attr::map(owner)[member->fwkKey()]) {
+      if (adapter.streamDemuxer() && member == Attr::map(owner)[member->fwkKey()] &&
+          isInDoubt(adapter, *member)) {
         Kiv::ScopedFlag const applying(adapter.kiv_bitSet(), Flag::applyingReceived);
         Attr::del(owner, member->fwkKey());
       }
@@ -133,13 +153,24 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  static bool isUnconfirmed(StateAdapter const& adapter, Member const& member) {
-    if constexpr (Attr::ofEntities) {
-      auto const its = adapter.memberAdapter(Attr::id, member);
-      return !its || its->has(Flag::unconfirmed);
-    } else {
-      return member.kivMarkedForDeletion();
+  /// The member under `key`, or the one whose removal is being announced.
+  static Member const* memberAt(StateAdapter const& adapter, Key const& key) {
+    Map const& map = mapOf(adapter);
+    if (Member const* const there = map[key]) {
+      return there;
     }
+    auto const* const gone = static_cast<Member const*>(Kiv::Departure::from(&map));
+    return gone && gone->fwkKey() == key ? gone : nullptr;
+  }
+
+  /// Whether an open full transmission has yet to name `member`, which was there as it opened.
+  static bool isInDoubt(StateAdapter const& adapter, Member const& member) {
+    if constexpr (Attr::ofEntities) {
+      if (auto const its = adapter.memberAdapter(Attr::id, member)) {
+        return its->has(Flag::unconfirmed);
+      }
+    }
+    return member.kivMarkedForDeletion();
   }
 
   /// Writes the state of `key`, or marks the key in the flow-out.

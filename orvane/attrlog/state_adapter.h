@@ -46,7 +46,8 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     send,
   };
   /// Whether the attribute is to be sent at all. Raises `Kiv::ReadOnlyException` if it may not be.
-  Verdict admit(Replicator const& attribute);
+  /// `isInDoubt`: the change is to a member that the peer's open full transmission may still name.
+  Verdict admit(Replicator const& attribute, bool isInDoubt = false);
   /// Whether one message for `id` may be written now. If not, there is a flow-out to mark it in.
   bool mayWriteNow(Kiv::AttributeId id);
 

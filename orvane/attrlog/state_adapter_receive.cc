@@ -129,6 +129,10 @@ void StateAdapter::followSyncMode() {
   // sweep deletes is not sent back, and what reactors change in answer is sent, so this adapter's
   // messages are no longer held back.
   kiv_bitSet().flagIs(Flag::changingSyncMode, false);
+  std::optional<Kiv::ScopedFlag> sweeping;
+  if (type == AttrTransactionType::close) {
+    sweeping.emplace(kiv_bitSet(), Flag::sweeping);  // the peer has named all, in every collection
+  }
   for (Replicator const* const attribute : class_.replicators) {
     if (attribute->isCollection()) {
       applyMarker(attribute->id(), type, 0, Framing::syncMode);
@@ -167,6 +171,10 @@ void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U3
   if (isCollection && type == AttrTransactionType::open) {
     collectionReplicator(id).markMembers(*this);
   } else if (isCollection && type == AttrTransactionType::close) {
+    std::optional<Kiv::ScopedFlag> sweeping;
+    if (framing == Framing::markers) {  // a mode's sweeps are covered as a whole
+      sweeping.emplace(kiv_bitSet(), Flag::sweeping);
+    }
     collectionReplicator(id).sweepMembers(*this);
   }
   KivNboAttrLogSa::handleAttrTransaction(id, type, count);  // drops a half-received string too

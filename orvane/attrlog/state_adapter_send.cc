@@ -12,7 +12,7 @@ void StateAdapter::doNotification(AttributeId id, void const* key) {
   }
 }
 
-StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute) {
+StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isInDoubt) {
   if (has(Flag::changingSyncMode)) {
     return Verdict::heldBack;
   }
@@ -21,7 +21,8 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute) {
     kiv_bitSet().flagIs(Flag::applyingReceived, false);
     return Verdict::nothingToSend;
   }
-  bool const isBeingReceived = handlingFlowInFor(attribute.id());
+  // What the peer's transmission may still overrule is held back, and kept here only.
+  bool const isBeingReceived = handlingFlowInFor(attribute.id()) || isInDoubt;
   if (isBeingReceived || has(Flag::unconfirmed)) {
     // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
     if (streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending)) {

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "orvane/framework/entity/mutators.h"
+
 namespace Kiv {
 namespace {
 
@@ -112,5 +114,8 @@ U64 Entity::serial() const {
 }
 
 Ptr<Entity> Entity::withSerial(U64 serial) { return SerialTable::global().find(serial); }
+
+[[gnu::tls_model("initial-exec")]] constinit thread_local Departure const* Departure::innermost_ =
+    nullptr;
 
 }  // namespace Kiv

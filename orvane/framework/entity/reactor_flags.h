@@ -20,6 +20,7 @@ class ReactorFlags {
     noFlowOut = 0x100000,          ///< set exactly while the adapter has no flow-out
     resending = 0x200000,          ///< answering a request to re-send: nothing has changed here
     inFlowOutStep = 0x400000,      ///< a scheduled flow-out step is running
+    sweeping = 0x1000000,          ///< a closing is applied: what changes now is this end's
     announcedOnce = 0x2000000,     ///< a member with this adapter is not announced again
     enabled = 0x4000000,           ///< needed to send anything
     defersEverything = 0x8000000,  ///< leave every change to a flow-out

@@ -1,0 +1,437 @@
+// Local writes while the peer sends its whole state: two real connections, a relay between them,
+// and the whole models of both ends compared at the end.
+
+#include <gmock/gmock.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+
+#include "tests/support/link.h"
+#include "tests/support/raw_peer.h"
+#include "tests/support/snapshot.h"
+
+namespace {
+
+using Kiv::AttributeId;
+using Kiv::Connection;
+using Kiv::Ptr;
+using Support::Frame;
+using Marker = Kiv::StreamAdapter::AttrTransactionType;
+using SyncMode = Kiv::StreamAdapter::SyncMode;
+
+constexpr AttributeId view = 270;
+constexpr AttributeId community = 274;
+constexpr AttributeId vrf = 279;
+constexpr char const* collision = "a local change collided with a transmission from the peer";
+
+/// Carries the bytes between a writer and a replica. It can lose the writer's deletions, hold the
+/// writer's frames until the test lets them go, and stop reading what the replica writes.
+class Relay {
+ public:
+  Relay() {
+    auto const [writerEnd, fromWriter] = Support::socketPair();
+    auto const [replicaEnd, fromReplica] = Support::socketPair();
+    writerSide_ = fromWriter;
+    replicaSide_ = fromReplica;
+    for (int const socket : {replicaEnd, fromReplica}) {  // so that a stalled replica fills up
+      int const size = 4096;
+      setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    writer =
+        Kiv::make<Connection>(writerEnd, Connection::Options{.end = Connection::End::accepting,
+                                                             .access = Connection::Access::shared(),
+                                                             .peerName = "replica"});
+    replica = Kiv::make<Connection>(replicaEnd,
+                                    Connection::Options{.end = Connection::End::connecting,
+                                                        .access = Connection::Access::shared(),
+                                                        .peerName = "writer"});
+  }
+  Relay(Relay const&) = delete;
+  Relay& operator=(Relay const&) = delete;
+  ~Relay() {
+    close(writerSide_);
+    close(replicaSide_);
+  }
+
+  /// Services both ends and moves the bytes until nothing moves any more.
+  void settle() {
+    for (int round = 0, quiet = 0; round < 100'000; ++round) {
+      bool busy = writer->service();
+      busy = pump() || busy;
+      busy = replica->service() || busy;
+      busy = pump() || busy;
+      quiet = busy ? 0 : quiet + 1;
+      if (quiet == 3) {
+        return;
+      }
+    }
+    ADD_FAILURE() << "the connections never came to rest";
+  }
+
+  /// Lets the held frames go, up to and including the first for which `isLast` is true.
+  void release(std::function<bool(Frame const&)> const& isLast = nullptr) {
+    while (!held_.empty()) {
+      Frame const frame = std::move(held_.front());
+      held_.pop_front();
+      toReplica_ += Support::encodedFrame(frame);
+      if (isLast && isLast(frame)) {
+        break;
+      }
+    }
+  }
+
+  Ptr<Connection> writer;
+  Ptr<Connection> replica;
+  bool losesDeletions = false;
+  bool holds = false;
+  bool stalls = false;  ///< what the replica writes is not read
+
+ private:
+  static bool receiveAll(int socket, std::string& into) {
+    bool moved = false;
+    std::array<char, 65536> buffer;
+    for (ssize_t count; (count = recv(socket, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
+      into.append(buffer.data(), static_cast<std::size_t>(count));
+      moved = true;
+    }
+    return moved;
+  }
+
+  static bool sendAll(int socket, std::string& from) {
+    bool moved = false;
+    while (!from.empty()) {
+      ssize_t const count = send(socket, from.data(), from.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (count <= 0) {
+        break;
+      }
+      from.erase(0, static_cast<std::size_t>(count));
+      moved = true;
+    }
+    return moved;
+  }
+
+  bool pump() {
+    bool moved = receiveAll(writerSide_, fromWriter_);
+    if (!hasPassedPreamble_ && fromWriter_.size() >= Kiv::NboAttrLog::preambleSize) {
+      toReplica_ += fromWriter_.substr(0, Kiv::NboAttrLog::preambleSize);
+      fromWriter_.erase(0, Kiv::NboAttrLog::preambleSize);
+      hasPassedPreamble_ = true;
+    }
+    if (hasPassedPreamble_) {
+      for (Frame& frame : Support::takeFrames(fromWriter_)) {
+        if (!losesDeletions || frame.header.attributeId >= 0) {
+          held_.push_back(std::move(frame));
+        }
+      }
+    }
+    if (!holds) {
+      release();
+    }
+    moved = sendAll(replicaSide_, toReplica_) || moved;
+    if (!stalls) {
+      moved = receiveAll(replicaSide_, toWriter_) || moved;
+    }
+    return sendAll(writerSide_, toWriter_) || moved;
+  }
+
+  int writerSide_;
+  int replicaSide_;
+  std::string fromWriter_;
+  std::deque<Frame> held_;
+  std::string toReplica_;
+  std::string toWriter_;
+  bool hasPassedPreamble_ = false;
+};
+
+enum class Framing { markers, mode };
+enum class When { window, sweep };
+enum class Kind { create, reset, del };
+
+/// A change that this end makes, in a collection of entities or of values. `spared` is a stale
+/// member of the collection that the sweep has not deleted yet.
+struct Change {
+  char const* what;
+  AttributeId collection;
+  Kind kind;
+  void (*make)(Snmp::Config& config, Kiv::String8 const& spared);
+  bool (*stands)(Snmp::Config const& config, Kiv::String8 const& spared);
+};
+
+bool hasVrf(Snmp::Config const& config, Kiv::String8 const& name) {
+  return config.vrfMap()[L3::VrfName(name)] != nullptr;
+}
+
+// In each collection, a member that the writer names ("b", "c", "red") and two that it has
+// deleted without the replica hearing of it ("a" and "a2", "old" and "old2", "blue" and "blue2").
+Change const changes[] = {
+    {"create view n", view, Kind::create, [](Snmp::Config& c, auto&) { c.viewIs("n"); },
+     [](Snmp::Config const& c, auto&) { return c.view("n") != nullptr; }},
+    {"make a stale view anew", view, Kind::reset,
+     [](Snmp::Config& c, Kiv::String8 const& spared) {
+       c.viewDel(spared);
+       c.viewIs(spared);
+     },
+     [](Snmp::Config const& c, Kiv::String8 const& spared) { return c.view(spared) != nullptr; }},
+    {"delete view b", view, Kind::del, [](Snmp::Config& c, auto&) { c.viewDel("b"); },
+     [](Snmp::Config const& c, auto&) { return c.view("b") == nullptr; }},
+    {"create community newc", community, Kind::create,
+     [](Snmp::Config& c, auto&) { c.communityIs("newc"); },
+     [](Snmp::Config const& c, auto&) { return c.community("newc") != nullptr; }},
+    {"make a stale community anew", community, Kind::reset,
+     [](Snmp::Config& c, Kiv::String8 const& spared) {
+       c.communityDel(spared);
+       c.communityIs(spared);
+     },
+     [](Snmp::Config const& c, Kiv::String8 const& spared) {
+       return c.community(spared) != nullptr;
+     }},
+    {"delete community c", community, Kind::del,
+     [](Snmp::Config& c, auto&) { c.communityDel("c"); },
+     [](Snmp::Config const& c, auto&) { return c.community("c") == nullptr; }},
+    {"create vrf green", vrf, Kind::create, [](Snmp::Config& c, auto&) { c.vrfIs("green", true); },
+     [](Snmp::Config const& c, auto&) { return c.vrf("green"); }},
+    {"re-set a stale vrf", vrf, Kind::reset,
+     [](Snmp::Config& c, Kiv::String8 const& spared) { c.vrfIs(spared, true); },
+     [](Snmp::Config const& c, Kiv::String8 const& spared) { return c.vrf(spared); }},
+    {"delete vrf red", vrf, Kind::del, [](Snmp::Config& c, auto&) { c.vrfDel("red"); },
+     [](Snmp::Config const& c, auto&) { return !hasVrf(c, "red"); }},
+};
+
+/// The stale members of a collection.
+std::array<Kiv::String8, 2> staleIn(AttributeId collection) {
+  return collection == view        ? std::array<Kiv::String8, 2>{"a", "a2"}
+         : collection == community ? std::array<Kiv::String8, 2>{"old", "old2"}
+                                   : std::array<Kiv::String8, 2>{"blue", "blue2"};
+}
+
+/// Makes a change once, as the sweep deletes the first stale member of one collection.
+struct Trigger : Snmp::Config::Notifiee {
+  void onView(Kiv::Name name) override { check(view, name, !notifier()->view(name)); }
+  void onCommunity(Kiv::Name name) override {
+    check(community, name, !notifier()->community(name));
+  }
+  void onVrf(L3::VrfName name) override {
+    check(vrf, name.value(), !hasVrf(*notifier(), name.value()));
+  }
+
+  void check(AttributeId collection, Kiv::String8 const& name, bool isGone) {
+    auto const stale = staleIn(collection);
+    if (collection != on || !isGone || !change || (name != stale[0] && name != stale[1])) {
+      return;
+    }
+    spared =
+        change->collection == on && name == stale[1] ? stale[0] : staleIn(change->collection)[1];
+    std::exchange(change, nullptr)->make(*const_cast<Snmp::Config*>(notifier().ptr()), spared);
+  }
+
+  AttributeId on = 0;
+  Change const* change = nullptr;
+  Kiv::String8 spared;
+};
+
+/// A writer and its replica, which has missed the writer's deletions.
+struct Ends : Relay {
+  Ends() {
+    source->viewIs("b");
+    source->communityIs("c");
+    source->vrfIs("red", true);
+    for (char const* name : {"a", "a2"}) {
+      source->viewIs(name);
+    }
+    for (char const* name : {"old", "old2"}) {
+      source->communityIs(name);
+    }
+    for (char const* name : {"blue", "blue2"}) {
+      source->vrfIs(name, false);
+    }
+    writer->publish(source);
+    settle();
+    replicaRoot = replica->dir()->entity<Snmp::Config>("snmp");
+
+    losesDeletions = true;
+    source->viewDel("a");
+    source->viewDel("a2");
+    source->communityDel("old");
+    source->communityDel("old2");
+    source->vrfDel("blue");
+    source->vrfDel("blue2");
+    settle();
+    losesDeletions = false;
+  }
+
+  Kiv::StreamAdapter& writersAdapter() const { return *source->kivNboAttrLogSa(writer->out()); }
+
+  /// The writer writes a frame of a synchronisation mode.
+  void modeIs(SyncMode mode) const {
+    Kiv::NboAttrLog::writeMessage(writer->out(),
+                                  {writersAdapter().entityId(), Kiv::FwkAttr::syncMode}, mode);
+  }
+
+  /// The writer names every member of a collection.
+  void name(AttributeId collection) const {
+    auto const each = [](auto const& map, auto notify) {
+      for (auto const& member : map) {
+        notify(member->fwkKey());
+      }
+    };
+    if (collection == view) {
+      each(source->viewMap(), [&](Kiv::Name const& key) { source->viewNotify(key); });
+    } else if (collection == community) {
+      each(source->communityMap(), [&](Kiv::Name const& key) { source->communityNotify(key); });
+    } else {
+      each(source->vrfMap(), [&](L3::VrfName const& key) { source->vrfNotify(key); });
+    }
+  }
+
+  Ptr<Snmp::Config> source = Snmp::configFactory("snmp");
+  Ptr<Snmp::Config> replicaRoot;
+};
+
+bool isMarker(Frame const& frame, AttributeId collection) {
+  return frame.header.code == Kiv::NboAttrLog::MsgHeader::transactionMarker &&
+         frame.header.attributeId == collection;
+}
+
+struct Case {
+  Framing framing;
+  bool stalled;
+  When when;
+  Change const* change;
+  AttributeId trigger;  ///< for a change during the sweep
+};
+
+std::string nameOf(Case const& c) {
+  std::string name = c.framing == Framing::markers ? "markers, " : "mode, ";
+  name += c.stalled ? "stalled, " : "";
+  name += c.when == When::window ? "in the window: " : "sweeping ";
+  if (c.when == When::sweep) {
+    name += c.trigger == view ? "views: " : c.trigger == community ? "communities: " : "vrfs: ";
+  }
+  return name + c.change->what;
+}
+
+struct Expected {
+  Kiv::U64 refusals = 0;
+  bool equal = true;
+};
+
+/// Inside the window, a change to a member in doubt collides, and the transmission overrules it.
+/// Between markers, any other change to the collection collides too, and is kept here only.
+Expected expected(Case const& c) {
+  if (c.when == When::sweep) {
+    return {};
+  }
+  bool const betweenMarkers = c.framing == Framing::markers;
+  switch (c.change->kind) {
+    case Kind::create: return betweenMarkers ? Expected{1, false} : Expected{};
+    case Kind::reset:  // of a member in doubt; an entity is deleted and made again
+      return c.change->collection == vrf || !betweenMarkers ? Expected{1, true}
+                                                            : Expected{2, false};
+    case Kind::del: return {1, true};
+  }
+  return {};
+}
+
+void play(Case const& c) {
+  SCOPED_TRACE(nameOf(c));
+  Ends ends;
+  ASSERT_TRUE(ends.replicaRoot);
+  Snmp::Config& replica = *ends.replicaRoot;
+  ASSERT_TRUE(replica.view("a2") && replica.community("old2") && hasVrf(replica, "blue2"));
+
+  auto const trigger = Kiv::make<Trigger>();
+  trigger->notifierIs(ends.replicaRoot);
+  trigger->isRegisteredNotifieeIs(true);
+  if (c.when == When::sweep) {
+    trigger->on = c.trigger;
+    trigger->change = c.change;
+  }
+  if (c.stalled) {
+    ends.stalls = true;
+    replica.contactIs(std::string(400'000, 'x'));
+    ends.settle();
+    ASSERT_TRUE(replica.kivNboAttrLogSa(ends.replica->out())->flowOut());
+  }
+
+  // Opens the transmission, lets the replica change what it is to change, then lets the rest go.
+  auto const transmit = [&](std::function<void()> const& compose, AttributeId opening,
+                            bool isTheWindow) {
+    ends.holds = true;
+    compose();
+    ends.settle();
+    ends.release([&](Frame const& frame) {
+      return opening == Kiv::FwkAttr::syncMode ? frame.header.attributeId == opening
+                                               : isMarker(frame, opening);
+    });
+    ends.settle();
+    if (isTheWindow) {
+      c.change->make(replica, staleIn(c.change->collection)[1]);
+      ends.settle();
+    }
+    ends.holds = false;
+    ends.release();
+    ends.settle();
+  };
+  bool const inWindow = c.when == When::window;
+  if (c.framing == Framing::mode) {
+    transmit(
+        [&] {
+          ends.modeIs(SyncMode::synchronizing);
+          for (AttributeId const collection : {view, community, vrf}) {
+            ends.name(collection);
+          }
+          ends.modeIs(SyncMode::synchronized);
+        },
+        Kiv::FwkAttr::syncMode, inWindow);
+  } else {
+    // One collection after another, each composed once the last has arrived.
+    for (AttributeId const collection : {view, community, vrf}) {
+      transmit(
+          [&] {
+            ends.writersAdapter().sendTransactionMarker(collection, Marker::open, 0);
+            ends.name(collection);
+            ends.writersAdapter().sendTransactionMarker(collection, Marker::close, 0);
+          },
+          collection, inWindow && collection == c.change->collection);
+    }
+  }
+  ends.stalls = false;
+  ends.settle();
+
+  ASSERT_TRUE(ends.writer->isOpen()) << ends.writer->lastError();
+  ASSERT_TRUE(ends.replica->isOpen()) << ends.replica->lastError();
+  EXPECT_EQ(ends.writer->refusedMessages(), 0U) << ends.writer->lastError();
+  Expected const expect = expected(c);
+  EXPECT_EQ(ends.replica->refusedMessages(), expect.refusals) << ends.replica->lastError();
+  if (expect.refusals != 0) {
+    EXPECT_EQ(ends.replica->lastError(), collision);
+  }
+  std::string const difference = Support::difference(*ends.source, replica);
+  EXPECT_EQ(difference.empty(), expect.equal) << difference;
+  if (c.when == When::sweep) {
+    EXPECT_FALSE(trigger->change) << "the sweep did not reach the stale member";
+    // Between markers, a stalled end's change to a collection that comes later is still on its
+    // way when the writer sends that one: the two writes cross, and the writer's stands.
+    bool const crosses =
+        c.framing == Framing::markers && c.stalled && c.change->collection > c.trigger;
+    EXPECT_TRUE(crosses || c.change->stands(replica, trigger->spared)) << "it was undone";
+  }
+}
+
+TEST(Crossing, WhatThisEndWritesDuringAFullTransmissionEitherCollidesOrIsKeptOnBothEnds) {
+  for (Framing const framing : {Framing::markers, Framing::mode}) {
+    for (bool const stalled : {false, true}) {
+      for (Change const& change : changes) {
+        play({framing, stalled, When::window, &change, 0});
+        for (AttributeId const trigger : {view, community, vrf}) {
+          play({framing, stalled, When::sweep, &change, trigger});
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
