@@ -135,7 +135,8 @@ class Expect {
 /// reactor as its caller: it runs inside an `Expect` guard put up since, and so is not covered.
 class Unheard {
  public:
-  /// Runs `announcements` of `object`'s so. Those for which there is no memory are left out.
+  /// Runs `announcements`, which `object` makes at its last release or its death, inside such a
+  /// scope. Those for which there is no memory are left out.
   template <class Announcements>
   static void announce(PtrInterface const* object, Announcements announcements) noexcept {
     Unheard const scope(object);
