@@ -123,6 +123,15 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
+  void adopt(StateAdapter& adapter, Kiv::Entity& member) const override {
+    if constexpr (Attr::ofEntities) {
+      // Its identifier is the peer's, so it gets a new adapter, which travels whole.
+      Key const key = static_cast<T&>(member).fwkKey();
+      adapter.memberAdapterDel(Attr::id, &member);
+      onChange(adapter, &key);
+    }
+  }
+
   void detachMembers(StateAdapter& adapter) const override {
     if constexpr (Attr::ofEntities) {
       for (auto const& member : mapOf(adapter)) {

@@ -86,6 +86,9 @@ class CollectionReplicator : public Replicator {
   virtual void markMembers(StateAdapter& adapter) const = 0;
   /// It closes: those still in doubt are deleted.
   virtual void sweepMembers(StateAdapter& adapter) const = 0;
+  /// As it closes, this end has written `member`, which is still in doubt, so the member is this
+  /// end's: the peer, which has forgotten it, is sent it anew and whole.
+  virtual void adopt(StateAdapter& adapter, Kiv::Entity& member) const = 0;
 
   /// Takes the adapters of member entities off the log.
   virtual void detachMembers(StateAdapter& adapter) const = 0;

@@ -96,6 +96,9 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   static constexpr int maxWriteAttempts = 4;
 
   Kiv_BitSet memberFlags() const noexcept;
+  /// For a member in doubt that this end writes: whether its owner is sweeping, and has made it
+  /// this end's.
+  bool isAdoptedByOwner();
   bool flowOutAttribute(Replicator const& attribute, FlowRecord& flow);
 
   void checkPeerMayWrite(Kiv::AttributeId id);

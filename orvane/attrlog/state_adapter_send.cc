@@ -25,7 +25,11 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isIn
   bool const isBeingReceived = handlingFlowInFor(attribute.id()) || isInDoubt;
   if (isBeingReceived || has(Flag::unconfirmed)) {
     // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
-    if (streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending)) {
+    bool const isLocal = streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending);
+    if (isLocal && !isBeingReceived && isAdoptedByOwner()) {
+      return Verdict::nothingToSend;  // it travels whole, this change with it
+    }
+    if (isLocal) {
       streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
     }
     return isBeingReceived ? Verdict::heldBack : Verdict::nothingToSend;
@@ -38,6 +42,21 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isIn
     doThrowReadOnly(attribute.descriptor());
   }
   return Verdict::send;
+}
+
+bool StateAdapter::isAdoptedByOwner() {
+  Kiv::Entity* const entity = kivNotifierEntity();
+  Kiv::Ptr<Kiv::Entity> const owner = entity ? entity->parent() : nullptr;
+  Kiv::Ptr<KivNboAttrLogSa> const found = owner ? owner->kivNboAttrLogSa(nboAttrLogOut()) : nullptr;
+  auto* const ownerAdapter = dynamic_cast<StateAdapter*>(found.ptr());
+  Replicator const* const collection =
+      ownerAdapter ? ownerAdapter->class_.find(entity->parentAttrId()) : nullptr;
+  if (!collection || collection->kind() != Replicator::Kind::members ||
+      !ownerAdapter->has(Flag::sweeping)) {
+    return false;
+  }
+  static_cast<CollectionReplicator const*>(collection)->adopt(*ownerAdapter, *entity);
+  return true;
 }
 
 bool StateAdapter::mayWriteNow(AttributeId id) {

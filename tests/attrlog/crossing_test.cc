@@ -148,7 +148,7 @@ class Relay {
 
 enum class Framing { markers, mode };
 enum class When { window, sweep };
-enum class Kind { create, reset, del };
+enum class Kind { create, reset, del, write };
 
 /// A change that this end makes, in a collection of entities or of values. `spared` is a stale
 /// member of the collection that the sweep has not deleted yet.
@@ -187,6 +187,16 @@ Change const changes[] = {
      },
      [](Snmp::Config const& c, Kiv::String8 const& spared) {
        return c.community(spared) != nullptr;
+     }},
+    {"write a stale community's view", community, Kind::write,
+     [](Snmp::Config& c, Kiv::String8 const& spared) {
+       if (auto const member = c.community(spared)) {
+         member->viewIs("x");
+       }
+     },
+     [](Snmp::Config const& c, Kiv::String8 const& spared) {
+       auto const member = c.community(spared);
+       return member && member->view() == "x";
      }},
     {"delete community c", community, Kind::del,
      [](Snmp::Config& c, auto&) { c.communityDel("c"); },
@@ -330,7 +340,9 @@ Expected expected(Case const& c) {
     case Kind::reset:  // of a member in doubt; an entity is deleted and made again
       return c.change->collection == vrf || !betweenMarkers ? Expected{1, true}
                                                             : Expected{2, false};
-    case Kind::del: return {1, true};
+    case Kind::del:
+    case Kind::write:  // of a member in doubt, which is then swept
+      return {1, true};
   }
   return {};
 }
@@ -414,9 +426,14 @@ void play(Case const& c) {
   if (c.when == When::sweep) {
     EXPECT_FALSE(trigger->change) << "the sweep did not reach the stale member";
     // Between markers, a stalled end's change to a collection that comes later is still on its
-    // way when the writer sends that one: the two writes cross, and the writer's stands.
+    // way when the writer sends that one: the two writes cross, and the writer's stands. So does a
+    // write to a member that the writer deleted unheard, until its collection is sent; and once
+    // that has been swept, there is nothing left to write to.
+    bool const betweenMarkers = c.framing == Framing::markers;
+    bool const writes = c.change->kind == Kind::write;
     bool const crosses =
-        c.framing == Framing::markers && c.stalled && c.change->collection > c.trigger;
+        (betweenMarkers && c.stalled && c.change->collection > c.trigger) ||
+        (writes && (c.trigger > community || (betweenMarkers && c.trigger < community)));
     EXPECT_TRUE(crosses || c.change->stands(replica, trigger->spared)) << "it was undone";
   }
 }
