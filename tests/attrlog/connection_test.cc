@@ -1,5 +1,9 @@
 // A connection's life: how it moves bytes, and every way in which it can end.
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "tests/attrlog/receiving.h"
@@ -247,6 +251,46 @@ TEST(ConnectionReactors, AnExceptionThatAReactorPassesOnShowsOnTheConnection) {
   EXPECT_EQ(at.connection.lastError(), "disaster");
   EXPECT_FALSE(at.connection.isOpen());
   EXPECT_EQ(at.config->contact(), "two");
+}
+
+TEST(ConnectionBirth, ADescriptorThatIsNoOpenStreamSocketIsRefusedAndLeftAsItIs) {
+  auto const datagrams = [] {
+    std::array<int, 2> ends{};
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    close(ends[1]);
+    return ends[0];
+  };
+  auto const listening = [] {
+    int const socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr const unnamed{.sa_family = AF_UNIX, .sa_data = {}};  // the kernel picks a name
+    EXPECT_EQ(bind(socket, &unnamed, sizeof unnamed.sa_family), 0);
+    EXPECT_EQ(listen(socket, 1), 0);
+    return socket;
+  };
+  auto const closed = [] {
+    int const file = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(file);
+    return file;
+  };
+  auto const file = [] { return open("/dev/null", O_RDONLY | O_CLOEXEC); };
+  for (auto const& [make, why] : std::vector<std::pair<std::function<int()>, std::string>>{
+           {[] { return -1; }, "Bad file descriptor"},
+           {closed, "Bad file descriptor"},
+           {file, "Socket operation on non-socket"},
+           {datagrams, "it is a socket of another type"},
+           {listening, "it is listening"}}) {
+    int const descriptor = make();
+    try {
+      Kiv::make<Connection>(descriptor, Connection::Options{});
+      ADD_FAILURE() << why << ": accepted";
+    } catch (Kiv::RangeException const& refusal) {
+      EXPECT_EQ(refusal.what(), "descriptor " + std::to_string(descriptor) +
+                                    " is not an open stream socket: " + why);
+    }
+    if (descriptor >= 0 && why != "Bad file descriptor") {
+      EXPECT_EQ(close(descriptor), 0) << why << ": the refused descriptor was closed";
+    }
+  }
 }
 
 TEST(ConnectionAccess, AnEndThatMayNotWriteCannotPublish) {

@@ -1,9 +1,12 @@
 #include "orvane/framework/log/connection.h"
 
+#include <sys/socket.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Kiv {
 namespace {
@@ -11,9 +14,31 @@ namespace {
 /// Each round reads at most 64 KiB and writes about one buffer.
 constexpr int roundsPerService = 8;
 
+/// Raises `RangeException` unless `socket` is an open stream socket that is not listening.
+void checkIsStreamSocket(int socket) {
+  auto const refuse = [socket](char const* why) {
+    throwRangeException("descriptor " + std::to_string(socket) +
+                        " is not an open stream socket: " + why);
+  };
+  int type = 0;
+  int listens = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) != 0) {
+    refuse(std::strerror(errno));
+  }
+  if (type != SOCK_STREAM) {
+    refuse("it is a socket of another type");
+  }
+  size = sizeof listens;
+  if (getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listens, &size) == 0 && listens != 0) {
+    refuse("it is listening");
+  }
+}
+
 }  // namespace
 
 Connection::Connection(int socket, Options options) : Connection(nullptr, std::move(options)) {
+  checkIsStreamSocket(socket);  // before it is taken over
   stream_ = std::make_unique<SocketStream>(socket);
 }
 

@@ -31,7 +31,8 @@ class Connection : public PtrInterface {
   using Access = NboAttrLog::Access;
   using Options = NboAttrLog::Options;
 
-  /// Takes over `socket`, unless it raises.
+  /// Takes over `socket`, unless it raises. Raises `RangeException`, and leaves the descriptor as
+  /// it is, if `socket` is not an open stream socket, or is one that listens.
   Connection(int socket, Options options);
   Connection(std::unique_ptr<ByteStream> stream, Options options);
   ~Connection() override;
