@@ -22,10 +22,18 @@ namespace Snmp {
 ///     view(key)             the member, or null; of a value collection, the value or the default
 ///     viewIs(key)           finds the member, or makes and announces it
 ///     vrfIs(key, value)     stores and announces the value, unless an equal one is there
-///     newView(key)          makes and links a member, silently; the key must be absent
 ///     viewDel(key or it)    removes, announces and returns it; an iterator walks on from there
 ///     viewDelAll()          removes and announces every member, one by one
 ///     viewNotify(key)       only announces
+///     newView(key)          makes and links a member, silently, and does not look for the key
+///
+/// A notification configuration is also made with its description:
+/// `notificationConfigIs(name, description)` raises `Kiv::NameInUseException` if the member under
+/// `name` has another one.
+///
+/// Call `viewIs`, not `newView`. `newView` is the unchecked primitive beneath it, for a key that is
+/// known to be absent. Given one that is present, it links a second member that no look-up finds
+/// and that a replica never gets: the replica holds one member with the second one's values.
 ///
 /// An announcement carries the key alone. A reactor looks it up to see what has happened.
 class Config : public Kiv::Entity {
