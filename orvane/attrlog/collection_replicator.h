@@ -43,8 +43,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     Key const& k = *static_cast<Key const*>(key);
     // Only a full transmission that holds every collection open, or one that has just closed, has
     // to know which member the change concerns.
-    bool const isWithinMode = adapter.syncMode() == StateAdapter::SyncMode::synchronizing;
-    bool const isSweeping = adapter.has(Flag::sweeping);
+    bool const isWithinMode = adapter.has(Flag::openByMode);
+    bool const isSweeping = adapter.isSweeping(Attr::id);
     Member const* const member = isWithinMode || isSweeping ? memberAt(adapter, k) : nullptr;
     if (adapter.admit(*this, isWithinMode && member && isInDoubt(adapter, *member)) !=
         Verdict::send) {

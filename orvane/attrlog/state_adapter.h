@@ -51,6 +51,12 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// Whether one message for `id` may be written now. If not, there is a flow-out to mark it in.
   bool mayWriteNow(Kiv::AttributeId id);
 
+  /// Whether the peer has closed a full transmission of the collection `id`, and the members that
+  /// it did not name are being deleted.
+  bool isSweeping(Kiv::AttributeId id) const noexcept {
+    return has(Flag::sweeping) && (!flowIn() || flowIn()->aid() == id);
+  }
+
   FlowRecord* flowRecord() const noexcept { return static_cast<FlowRecord*>(flowOut().ptr()); }
   /// The flow-out; if there is none, a new one with nothing due that will begin at `id`.
   FlowRecord& flowRecordFor(Kiv::AttributeId id);
@@ -96,9 +102,8 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   static constexpr int maxWriteAttempts = 4;
 
   Kiv_BitSet memberFlags() const noexcept;
-  /// For a member in doubt that this end writes: whether its owner is sweeping, and has made it
-  /// this end's.
-  bool isAdoptedByOwner();
+  /// The adapter of the entity's owner on the same log, and the collection that holds the entity.
+  std::pair<StateAdapter*, CollectionReplicator const*> owner() const;
   bool flowOutAttribute(Replicator const& attribute, FlowRecord& flow);
 
   void checkPeerMayWrite(Kiv::AttributeId id);

@@ -129,6 +129,7 @@ void StateAdapter::followSyncMode() {
   // sweep deletes is not sent back, and what reactors change in answer is sent, so this adapter's
   // messages are no longer held back.
   kiv_bitSet().flagIs(Flag::changingSyncMode, false);
+  kiv_bitSet().flagIs(Flag::openByMode, type == AttrTransactionType::open);
   std::optional<Kiv::ScopedFlag> sweeping;
   if (type == AttrTransactionType::close) {
     sweeping.emplace(kiv_bitSet(), Flag::sweeping);  // the peer has named all, in every collection

@@ -26,8 +26,14 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isIn
   if (isBeingReceived || has(Flag::unconfirmed)) {
     // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
     bool const isLocal = streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending);
-    if (isLocal && !isBeingReceived && isAdoptedByOwner()) {
-      return Verdict::nothingToSend;  // it travels whole, this change with it
+    if (isLocal && !isBeingReceived) {
+      // The entity is a member that its owner's full transmission has not named. Once that has
+      // closed, the entity is this end's, and this change travels with the rest of it.
+      if (auto const [owner, collection] = this->owner();
+          owner && owner->isSweeping(collection->id())) {
+        collection->adopt(*owner, *kivNotifierEntity());
+        return Verdict::nothingToSend;
+      }
     }
     if (isLocal) {
       streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
@@ -44,19 +50,18 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isIn
   return Verdict::send;
 }
 
-bool StateAdapter::isAdoptedByOwner() {
-  Kiv::Entity* const entity = kivNotifierEntity();
-  Kiv::Ptr<Kiv::Entity> const owner = entity ? entity->parent() : nullptr;
-  Kiv::Ptr<KivNboAttrLogSa> const found = owner ? owner->kivNboAttrLogSa(nboAttrLogOut()) : nullptr;
-  auto* const ownerAdapter = dynamic_cast<StateAdapter*>(found.ptr());
+std::pair<StateAdapter*, CollectionReplicator const*> StateAdapter::owner() const {
+  Kiv::Entity const* const entity = kivNotifierEntity();
+  Kiv::Ptr<Kiv::Entity> const parent = entity ? entity->parent() : nullptr;
+  Kiv::Ptr<KivNboAttrLogSa> const found =
+      parent ? parent->kivNboAttrLogSa(nboAttrLogOut()) : nullptr;
+  auto* const adapter = dynamic_cast<StateAdapter*>(found.ptr());
   Replicator const* const collection =
-      ownerAdapter ? ownerAdapter->class_.find(entity->parentAttrId()) : nullptr;
-  if (!collection || collection->kind() != Replicator::Kind::members ||
-      !ownerAdapter->has(Flag::sweeping)) {
-    return false;
+      adapter ? adapter->class_.find(entity->parentAttrId()) : nullptr;
+  if (!collection || collection->kind() != Replicator::Kind::members) {
+    return {};
   }
-  static_cast<CollectionReplicator const*>(collection)->adopt(*ownerAdapter, *entity);
-  return true;
+  return {adapter, static_cast<CollectionReplicator const*>(collection)};
 }
 
 bool StateAdapter::mayWriteNow(AttributeId id) {

@@ -242,6 +242,11 @@ struct Trigger : Snmp::Config::Notifiee {
   Kiv::String8 spared;
 };
 
+bool isMarker(Frame const& frame, AttributeId collection) {
+  return frame.header.code == Kiv::NboAttrLog::MsgHeader::transactionMarker &&
+         frame.header.attributeId == collection;
+}
+
 /// A writer and its replica, which has missed the writer's deletions.
 struct Ends : Relay {
   Ends() {
@@ -296,14 +301,54 @@ struct Ends : Relay {
     }
   }
 
+  /// The writer sends its whole state, framed one way or the other. Once the opening of `window`,
+  /// or the mode, has arrived, the replica runs `inWindow` before the rest of it arrives.
+  void transmit(Framing framing, AttributeId window, std::function<void()> const& inWindow) {
+    auto const part = [&](std::function<void()> const& compose, AttributeId opening,
+                          bool isTheWindow) {
+      holds = true;
+      compose();
+      settle();
+      release([&](Frame const& frame) {
+        return opening == Kiv::FwkAttr::syncMode ? frame.header.attributeId == opening
+                                                 : isMarker(frame, opening);
+      });
+      settle();
+      if (isTheWindow) {
+        inWindow();
+        settle();
+      }
+      holds = false;
+      release();
+      settle();
+    };
+    if (framing == Framing::mode) {
+      part(
+          [&] {
+            modeIs(SyncMode::synchronizing);
+            for (AttributeId const collection : {view, community, vrf}) {
+              name(collection);
+            }
+            modeIs(SyncMode::synchronized);
+          },
+          Kiv::FwkAttr::syncMode, true);
+      return;
+    }
+    // One collection after another, each composed once the last has arrived.
+    for (AttributeId const collection : {view, community, vrf}) {
+      part(
+          [&] {
+            writersAdapter().sendTransactionMarker(collection, Marker::open, 0);
+            name(collection);
+            writersAdapter().sendTransactionMarker(collection, Marker::close, 0);
+          },
+          collection, collection == window);
+    }
+  }
+
   Ptr<Snmp::Config> source = Snmp::configFactory("snmp");
   Ptr<Snmp::Config> replicaRoot;
 };
-
-bool isMarker(Frame const& frame, AttributeId collection) {
-  return frame.header.code == Kiv::NboAttrLog::MsgHeader::transactionMarker &&
-         frame.header.attributeId == collection;
-}
 
 struct Case {
   Framing framing;
@@ -368,48 +413,11 @@ void play(Case const& c) {
     ASSERT_TRUE(replica.kivNboAttrLogSa(ends.replica->out())->flowOut());
   }
 
-  // Opens the transmission, lets the replica change what it is to change, then lets the rest go.
-  auto const transmit = [&](std::function<void()> const& compose, AttributeId opening,
-                            bool isTheWindow) {
-    ends.holds = true;
-    compose();
-    ends.settle();
-    ends.release([&](Frame const& frame) {
-      return opening == Kiv::FwkAttr::syncMode ? frame.header.attributeId == opening
-                                               : isMarker(frame, opening);
-    });
-    ends.settle();
-    if (isTheWindow) {
+  ends.transmit(c.framing, c.change->collection, [&] {
+    if (c.when == When::window) {
       c.change->make(replica, staleIn(c.change->collection)[1]);
-      ends.settle();
     }
-    ends.holds = false;
-    ends.release();
-    ends.settle();
-  };
-  bool const inWindow = c.when == When::window;
-  if (c.framing == Framing::mode) {
-    transmit(
-        [&] {
-          ends.modeIs(SyncMode::synchronizing);
-          for (AttributeId const collection : {view, community, vrf}) {
-            ends.name(collection);
-          }
-          ends.modeIs(SyncMode::synchronized);
-        },
-        Kiv::FwkAttr::syncMode, inWindow);
-  } else {
-    // One collection after another, each composed once the last has arrived.
-    for (AttributeId const collection : {view, community, vrf}) {
-      transmit(
-          [&] {
-            ends.writersAdapter().sendTransactionMarker(collection, Marker::open, 0);
-            ends.name(collection);
-            ends.writersAdapter().sendTransactionMarker(collection, Marker::close, 0);
-          },
-          collection, inWindow && collection == c.change->collection);
-    }
-  }
+  });
   ends.stalls = false;
   ends.settle();
 
@@ -435,6 +443,28 @@ void play(Case const& c) {
         (betweenMarkers && c.stalled && c.change->collection > c.trigger) ||
         (writes && (c.trigger > community || (betweenMarkers && c.trigger < community)));
     EXPECT_TRUE(crosses || c.change->stands(replica, trigger->spared)) << "it was undone";
+  }
+}
+
+TEST(Crossing, AReplicaThatPassesTheRootOnSendsWhatItGetsAndWhatItChangesMeanwhile) {
+  for (Framing const framing : {Framing::markers, Framing::mode}) {
+    SCOPED_TRACE(framing == Framing::markers ? "markers" : "mode");
+    Ends ends;
+    Support::Link const onward(Connection::Access::shared());
+    onward.near->publish(ends.replicaRoot);
+    onward.drain();
+    auto const third = onward.far->dir()->entity<Snmp::Config>("snmp");
+    ASSERT_TRUE(third);
+
+    ends.transmit(framing, vrf, [&] {
+      ends.replicaRoot->vrfIs("blue2", true);  // in doubt here, and nowhere else
+      ends.replicaRoot->vrfIs("green", true);
+      onward.drain();
+    });
+    onward.drain();
+    EXPECT_EQ(onward.near->refusedMessages(), 0U) << onward.near->lastError();
+    EXPECT_EQ(Support::difference(*ends.replicaRoot, *third), "");
+    EXPECT_EQ(ends.replica->refusedMessages(), framing == Framing::markers ? 2U : 1U);
   }
 }
 

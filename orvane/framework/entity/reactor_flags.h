@@ -15,6 +15,7 @@ class ReactorFlags {
     holdsWeakly = 0x40,            ///< the adapter does not keep its entity alive
     muted = 0x100,                 ///< send nothing
     ownerOnly = 0x400,             ///< never handed down to a member's adapter
+    openByMode = 0x1000,           ///< the peer's synchronisation mode holds every collection open
     changingSyncMode = 0x2000,     ///< a received synchronisation mode is being set
     wasRegistered = 0x80000,       ///< register again when notifications come back on
     noFlowOut = 0x100000,          ///< set exactly while the adapter has no flow-out
