@@ -40,12 +40,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         return;
       }
     }
-    Key const& k = *static_cast<Key const*>(key);
+    Key const& memberKey = *static_cast<Key const*>(key);
     // Only a full transmission that holds every collection open, or one that has just closed, has
     // to know which member the change concerns.
     bool const isWithinMode = adapter.has(Flag::openByMode);
     bool const isSweeping = adapter.isSweeping(Attr::id);
-    Member const* const member = isWithinMode || isSweeping ? memberAt(adapter, k) : nullptr;
+    Member const* const member =
+        isWithinMode || isSweeping ? memberAt(adapter, memberKey) : nullptr;
     if (adapter.admit(*this, isWithinMode && member && isInDoubt(adapter, *member)) !=
         Verdict::send) {
       return;
@@ -55,7 +56,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         member->kivMarkedForDeletionIs(false);  // the peer has named all it will: this is ours
       }
     }
-    send(adapter, k, static_cast<T const*>(content));
+    send(adapter, memberKey, static_cast<T const*>(content));
   }
 
   bool serialize(StateAdapter& adapter) const override {
