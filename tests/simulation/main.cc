@@ -1,8 +1,10 @@
-// usage: simulation FIRST COUNT
+// usage: simulation FIRST COUNT [replication | crossing]
 //
-// Runs COUNT seeds from FIRST on; network.h says what a run is. A seed runs the same way on every
-// target. The runs take place in a child process, so that the seed is reported however one ends.
-// Under gdb, `set follow-fork-mode child`.
+// Runs COUNT seeds from FIRST on, each through both storms unless one is named: network.h says
+// what a run of the replication storm is, crossing.h one of the crossing storm. A seed runs the
+// same way on every target. The runs take place in a child process, so that the seed is reported
+// however one ends. Under gdb, `set follow-fork-mode child`. With SIMULATION_TRACE set, a failure
+// of the crossing storm shows all that its round delivered to the replica, and what it wrote.
 
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <iostream>
 #include <optional>
 
+#include "tests/simulation/crossing.h"
 #include "tests/simulation/network.h"
 #include "tests/support/heap.h"
 
@@ -21,28 +24,41 @@ namespace {
 
 using Seed = std::uint64_t;
 
+enum class Storms { both, replication, crossing };
+
 constexpr unsigned secondsUntilHung = 120;
 
 /// Shared with the child.
 struct Progress {
   Seed seed;
+  Storms storms;
   Reached reached;
+  CrossingReached crossing;
 };
 
-bool leavesMemoryBehind(Seed seed, Reached& reached) {
-  std::size_t const before = Support::liveBlocks();
-  Network(seed, reached).run();
-  return Support::liveBlocks() != before;
+/// Runs one storm for a seed. What the library sets up on first use is no leak: only a leak
+/// happens a second time.
+template <class Storm, class Counts>
+void runLeaklessly(Seed seed, Counts& counts) {
+  auto const leaves = [seed](Counts& into) {
+    std::size_t const before = Support::liveBlocks();
+    Storm(seed, into).run();
+    return Support::liveBlocks() != before;
+  };
+  Counts again;
+  if (leaves(counts) && leaves(again)) {
+    fail("memory is left after everything was released");
+  }
 }
 
 [[noreturn]] void runSeeds(Progress& progress, Seed end) {
   for (; progress.seed != end; ++progress.seed) {
     alarm(secondsUntilHung);
-    // What the library sets up on first use is no leak: only a leak happens a second time.
-    Reached again;
-    if (leavesMemoryBehind(progress.seed, progress.reached) &&
-        leavesMemoryBehind(progress.seed, again)) {
-      fail("memory is left after everything was released");
+    if (progress.storms != Storms::crossing) {
+      runLeaklessly<Network>(progress.seed, progress.reached);
+    }
+    if (progress.storms != Storms::replication) {
+      runLeaklessly<Crossing>(progress.seed, progress.crossing);
     }
   }
   std::_Exit(EXIT_SUCCESS);
@@ -65,7 +81,7 @@ bool runSeedsInChild(Progress& progress, Seed end) {
 }
 
 void print(Reached const& reached) {
-  std::cout << "changes: " << reached.changes
+  std::cout << "replication storm\nchanges: " << reached.changes
             << "\n  that met a flow-out: " << reached.changesDuringFlowOut
             << "\n  to a half-sent string: " << reached.changesToParkedString
             << "\n  to a half-sent collection: " << reached.changesToParkedCollection
@@ -73,20 +89,48 @@ void print(Reached const& reached) {
             << "\nroots handed to another writer: " << reached.writerSwaps << "\n";
 }
 
-int simulate(Seed first, Seed count) {
+void print(CrossingReached const& reached) {
+  std::cout << "crossing storm\nwrites by the replica: " << reached.writes
+            << "\n  by reactors: " << reached.byReactors
+            << "\n  to the root: " << reached.atDepth[0] << "\n  to members: " << reached.atDepth[1]
+            << "\n  to members' members: " << reached.atDepth[2]
+            << "\n  to collections of values: " << reached.toValues
+            << "\n  in a window: " << reached.insideWindows
+            << "\n  during a sweep: " << reached.duringSweeps << "\n  refused: " << reached.refused
+            << "\n  overruled as crossings: " << reached.crossed
+            << "\n  lost in a cut or a failure: " << reached.lostInCuts
+            << "\ntransmissions on a new connection: " << reached.newConnections
+            << "\n  in a mode: " << reached.modes
+            << "\n  by markers by hand: " << reached.markersByHand
+            << "\n  with members sent whole: " << reached.wholeResends
+            << "\nchunks of the root's strings in a window: " << reached.stringsInWindows
+            << "\nreactors that raised: " << reached.raises
+            << "\nallocations that failed: " << reached.shortages
+            << "\nconnections on which the replica may not write: " << reached.readOnlyConnections
+            << "\ncuts in a window: " << reached.cutsInWindows
+            << "\nclosings that the connection had not opened: " << reached.strayClosings << "\n";
+}
+
+int simulate(Seed first, Seed count, Storms storms) {
   void* const shared =
       mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     fail("cannot share memory with a child process");
   }
-  Progress& progress = *new (shared) Progress{first, {}};
+  Progress& progress = *new (shared) Progress{first, storms, {}, {}};
 
+  char const* const only[] = {"", " release replication", " release crossing"};
   Seed failures = 0;
   for (; !runSeedsInChild(progress, first + count); ++progress.seed, ++failures) {
     std::cerr << "seed " << progress.seed << " FAILED; to repeat it: scripts/simulate "
-              << progress.seed << " 1\n\n";
+              << progress.seed << " 1" << only[static_cast<int>(storms)] << "\n\n";
   }
-  print(progress.reached);
+  if (storms != Storms::crossing) {
+    print(progress.reached);
+  }
+  if (storms != Storms::replication) {
+    print(progress.crossing);
+  }
   std::cout << count - failures << " of " << count << " seeds passed\n";
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
@@ -101,11 +145,16 @@ std::optional<Seed> parse(std::string_view text) {
 }  // namespace Simulation
 
 int main(int argc, char** argv) {
-  auto const first = Simulation::parse(argc == 3 ? argv[1] : "");
-  auto const count = Simulation::parse(argc == 3 ? argv[2] : "");
-  if (!first || !count) {
-    std::cerr << "usage: simulation FIRST COUNT\n";
+  using Simulation::Storms;
+  auto const first = Simulation::parse(argc == 3 || argc == 4 ? argv[1] : "");
+  auto const count = Simulation::parse(argc == 3 || argc == 4 ? argv[2] : "");
+  std::string_view const storm = argc == 4 ? argv[3] : "";
+  Storms const storms = storm == "replication" ? Storms::replication
+                        : storm == "crossing"  ? Storms::crossing
+                                               : Storms::both;
+  if (!first || !count || (argc == 4 && storms == Storms::both)) {
+    std::cerr << "usage: simulation FIRST COUNT [replication | crossing]\n";
     return 2;
   }
-  return Simulation::simulate(*first, *count);
+  return Simulation::simulate(*first, *count, storms);
 }

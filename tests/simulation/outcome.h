@@ -16,6 +16,29 @@ struct Reached {
   unsigned long long writerSwaps = 0;
 };
 
+/// How often the crossing storm got into the situations that it is there for.
+struct CrossingReached {
+  unsigned long long writes = 0;
+  unsigned long long byReactors = 0;
+  unsigned long long atDepth[3] = {};  ///< to the root, to a member, to a member's member
+  unsigned long long toValues = 0;     ///< to a collection of values, at any depth
+  unsigned long long insideWindows = 0;
+  unsigned long long duringSweeps = 0;
+  unsigned long long refused = 0;
+  unsigned long long crossed = 0;  ///< overruled, as the crossings that the docs name may be
+  unsigned long long lostInCuts = 0;
+  unsigned long long newConnections = 0;
+  unsigned long long modes = 0;
+  unsigned long long markersByHand = 0;
+  unsigned long long wholeResends = 0;
+  unsigned long long stringsInWindows = 0;
+  unsigned long long raises = 0;
+  unsigned long long shortages = 0;
+  unsigned long long readOnlyConnections = 0;
+  unsigned long long cutsInWindows = 0;
+  unsigned long long strayClosings = 0;
+};
+
 /// Ends the process. An exception would not do: the dispatch swallows those that a reactor raises.
 [[noreturn]] inline void fail(std::string const& what) {
   std::fprintf(stderr, "%s\n", what.c_str());

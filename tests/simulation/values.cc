@@ -35,6 +35,16 @@ Values::Values(Random& random)
 
 Kiv::String8 Values::word(Random& random) { return noise(random, random.below(12)); }
 
+Kiv::String8 Values::manyChunks(Random& random, unsigned chunks) const {
+  // A piece of noise is at most a few chunks long, so a longer string is made of several.
+  constexpr unsigned chunksInPiece = 4;
+  std::string text;
+  for (unsigned left = chunks; left > 0; left -= std::min(left, chunksInPiece)) {
+    text += longString(random, std::min(left, chunksInPiece)).view();
+  }
+  return text;
+}
+
 Kiv::String8 Values::longString(Random& random, unsigned chunks) {
   return noise(random, chunks * chunkSize - 1 + random.below(random.oneIn(2) ? 3 : chunkSize));
 }

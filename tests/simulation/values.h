@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvane/model/classes.h"
 #include "orvane/orvane.h"
 #include "tests/simulation/random.h"
 
@@ -37,6 +38,28 @@ class Values {
   /// For a string attribute: often several chunks long.
   Kiv::String8 text(Random& random) const {
     return random.oneIn(longTextOneIn_) ? longString(random, random.amount(2)) : word(random);
+  }
+
+  /// For a string attribute that is longer than a frame by far: `chunks` frames, or about.
+  Kiv::String8 manyChunks(Random& random, unsigned chunks) const;
+
+  /// What the collection's `Is` takes to put something under `key`.
+  template <class Attr>
+  auto argumentsFor(Random& random, typename Attr::Key const& memberKey) const {
+    using T = typename Attr::Type;
+    if constexpr (Attr::ofEntities) {
+      // There are only two descriptions, so a member comes back with the same one or with another.
+      auto arguments = Snmp::collectArguments<T>(
+          [&]<class Argument>(Argument) { return key<typename Argument::Type>(random.below(2)); });
+      std::get<0>(arguments) = memberKey;
+      return arguments;
+    } else if constexpr (Kiv::SelfKeyed<T>) {
+      T value = any<T>(random);
+      value.*std::get<0>(T::fields()).member = memberKey;
+      return std::tuple(value);
+    } else {
+      return std::tuple(memberKey, any<T>(random));
+    }
   }
 
   /// The keys are few, so that changes keep meeting the same members.

@@ -40,6 +40,18 @@ class Witnesses::Witness : public E::Notifiee {
     all_->react_();
   }
 
+  void onNotificationException(Kiv::AttributeId /*id*/) override {
+    try {
+      throw;
+    } catch (Kiv::Exception const&) {
+      if (all_->passesOnRaises_) {
+        throw;
+      }
+    } catch (...) {
+      // Only what `react` raises on purpose goes on; a witness that ran out of memory watches less.
+    }
+  }
+
  private:
   template <class Attr>
   void onChange(E const& entity, [[maybe_unused]] void const* key) const {

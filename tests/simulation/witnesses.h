@@ -29,9 +29,11 @@ class History {
 /// writer has set: part of one, a mix of two, or another attribute's.
 class Witnesses {
  public:
-  /// Each of them calls `react` whenever it has been told of a change.
-  Witnesses(History const& history, std::function<void()> react)
-      : history_(history), react_(std::move(react)) {}
+  /// Each of them calls `react` whenever it has been told of a change. What `react` raises as a
+  /// `Kiv::Exception` reaches the change's maker if `passesOnRaises`, as from any reactor that
+  /// passes on its failures; else it stops at the reactor.
+  Witnesses(History const& history, std::function<void()> react, bool passesOnRaises = false)
+      : history_(history), react_(std::move(react)), passesOnRaises_(passesOnRaises) {}
 
   /// Watches `entity` and all that is or comes to be under it, without keeping anything alive.
   void watch(Kiv::Entity const& entity);
@@ -51,6 +53,7 @@ class Witnesses {
 
   History const& history_;
   std::function<void()> react_;
+  bool passesOnRaises_;
   std::map<Kiv::Entity const*, Kiv::Ptr<Kiv::Entity::NotifieeConst>> witnesses_;
   unsigned memberChanges_ = 0;
 };

@@ -70,30 +70,11 @@ void Writer::changeReference(typename Attr::Owner& owner, Random where) {
   Attr::set(owner, next);
 }
 
-/// What the collection's `Is` takes to put something under `key`.
-template <class Attr>
-auto Writer::argumentsFor(typename Attr::Key const& key) {
-  using T = typename Attr::Type;
-  if constexpr (Attr::ofEntities) {
-    // There are only two descriptions, so a member comes back with the same one or with another.
-    auto arguments = Snmp::collectArguments<T>([&]<class Argument>(Argument) {
-      return values_.key<typename Argument::Type>(random_.below(2));
-    });
-    std::get<0>(arguments) = key;
-    return arguments;
-  } else if constexpr (Kiv::SelfKeyed<T>) {
-    T value = values_.any<T>(random_);
-    value.*std::get<0>(T::fields()).member = key;
-    return std::tuple(value);
-  } else {
-    return std::tuple(key, values_.any<T>(random_));
-  }
-}
-
 template <class Attr>
 void Writer::add(typename Attr::Owner& owner, typename Attr::Key const& key) {
   if (!Attr::ofEntities || !Attr::map(owner).contains(key)) {
-    std::apply([&](auto const&... each) { Attr::add(owner, each...); }, argumentsFor<Attr>(key));
+    std::apply([&](auto const&... each) { Attr::add(owner, each...); },
+               values_.argumentsFor<Attr>(random_, key));
   }
 }
 
@@ -104,7 +85,7 @@ void Writer::addSilently(typename Attr::Owner& owner, typename Attr::Key const& 
   if (map.contains(key)) {
     return;
   }
-  auto const arguments = argumentsFor<Attr>(key);
+  auto const arguments = values_.argumentsFor<Attr>(random_, key);
   if constexpr (Attr::ofEntities) {
     auto const members = Snmp::collection<Attr>(owner, map);
     auto const member =

@@ -48,8 +48,6 @@ class Writer {
   void addSilently(typename Attr::Owner& owner, typename Attr::Key const& key);
   template <class Attr>
   void remove(typename Attr::Owner& owner, typename Attr::Key const& key);
-  template <class Attr>
-  auto argumentsFor(typename Attr::Key const& key);
 
   void countChange(Kiv::Entity const& entity, Kiv::AttributeId id);
 

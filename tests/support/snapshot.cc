@@ -7,28 +7,19 @@ namespace {
 
 using Snmp::Shape;
 
-template <class T>
-std::string text(T const& value) {
-  using Kiv::valueToStrep;
-  return std::string(valueToStrep(value).view());
-}
-
-/// Strings are taken as they are, since escaping the long ones would cost more than the test.
-std::string text(Kiv::String8 const& value) { return "'" + std::string(value.view()) + "'"; }
-
 template <class E>
 void record(Snapshot& into, std::string const& path, E const& entity);
 
 template <class Attr>
 void recordCollection(Snapshot& into, std::string const& path, typename Attr::Owner const& owner) {
-  into[path + ".size"] = text(Attr::map(owner).size());
+  into[path + ".size"] = shown(Attr::map(owner).size());
   for (auto const& member : Attr::map(owner)) {
-    std::string const memberPath = path + "[" + text(member->fwkKey()) + "]";
+    std::string const memberPath = path + "[" + shown(member->fwkKey()) + "]";
     if constexpr (Attr::ofEntities) {
       into[memberPath] = member->parent().ptr() == &owner ? "member" : "member without its parent";
       record(into, memberPath + ".", *member);
     } else {
-      into[memberPath] = text(member->value());
+      into[memberPath] = shown(member->value());
     }
   }
 }
@@ -41,12 +32,12 @@ void record(Snapshot& into, std::string const& path, E const& entity) {
       recordCollection<Attr>(into, here, entity);
     } else if constexpr (Kiv::isPtr<typename Attr::Type>) {
       auto const target = Attr::get(entity);
-      into[here] = target ? text(target->name()) : "None";
+      into[here] = target ? shown(target->name()) : "None";
       if (target) {
         record(into, here + ".", *target);
       }
     } else if constexpr (Attr::shape != Shape::function) {
-      into[here] = text(Attr::get(entity));
+      into[here] = shown(Attr::get(entity));
     }
   });
 }
@@ -66,23 +57,33 @@ Snapshot snapshot(Kiv::Entity const& root) {
   return result;
 }
 
+std::string valueAt(Snapshot const& snapshot, std::string const& path) {
+  auto const found = snapshot.find(path);
+  return found == snapshot.end() ? "nothing" : found->second;
+}
+
+std::vector<std::string> differingPaths(Snapshot const& expected, Snapshot const& actual) {
+  Snapshot paths = expected;
+  paths.insert(actual.begin(), actual.end());
+  std::vector<std::string> differing;
+  for (auto const& [path, unused] : paths) {
+    if (valueAt(expected, path) != valueAt(actual, path)) {
+      differing.push_back(path);
+    }
+  }
+  return differing;
+}
+
 std::string difference(Snapshot const& expected, Snapshot const& actual) {
   if (expected == actual) {
     return {};
   }
-  auto const shown = [](Snapshot const& snapshot, std::string const& path) {
-    auto const found = snapshot.find(path);
-    return found == snapshot.end() ? "nothing" : found->second;
-  };
-  Snapshot paths = expected;
-  paths.insert(actual.begin(), actual.end());
-
   std::string lines;
   int linesLeft = 10;
-  for (auto const& [path, unused] : paths) {
-    if (shown(expected, path) != shown(actual, path) && linesLeft-- > 0) {
-      lines += shortened(path) + ": expected " + shortened(shown(expected, path)) + ", found " +
-               shortened(shown(actual, path)) + "\n";
+  for (std::string const& path : differingPaths(expected, actual)) {
+    if (linesLeft-- > 0) {
+      lines += shortened(path) + ": expected " + shortened(valueAt(expected, path)) + ", found " +
+               shortened(valueAt(actual, path)) + "\n";
     }
   }
   return lines;

@@ -1,0 +1,495 @@
+// The crossing storm's run: its rounds, its connection, and what each end does.
+
+#include "tests/simulation/crossing.h"
+
+#include "tests/support/heap.h"
+#include "tests/support/link.h"
+
+namespace Simulation {
+
+namespace Log = Kiv::NboAttrLog;
+using Kiv::Connection;
+using SyncMode = Kiv::StreamAdapter::SyncMode;
+using Marker = Kiv::StreamAdapter::AttrTransactionType;
+
+namespace {
+
+constexpr int roundsPerRun = 8;
+
+template <class T>
+void shuffle(std::vector<T>& items, Random& random) {
+  for (std::size_t left = items.size(); left > 1; --left) {
+    std::swap(items[left - 1], items[random.below(left)]);
+  }
+}
+
+/// The configuration's collections, in the order of their identifiers.
+std::vector<Kiv::AttributeId> collectionsOfConfig() {
+  std::vector<Kiv::AttributeId> ids;
+  Snmp::forEach(Snmp::allAttributes<Snmp::Config>(), [&]<class Attr>(Attr) {
+    if constexpr (Attr::shape == Snmp::Shape::collection) {
+      ids.push_back(Attr::id);
+    }
+  });
+  return ids;
+}
+
+}  // namespace
+
+Crossing::Crossing(std::uint64_t seed, CrossingReached& reached)
+    : random_(seed),
+      reached_(reached),
+      values_(random_),
+      writer_(random_, values_, history_, writersReached_),
+      replicaWriter_(random_, values_, history_),
+      writersWitnesses_(history_, [] {}),
+      witnesses_(
+          history_, [this] { react(); }, true) {
+  dirs_[writerSide]->entityIs(source_);
+  dirs_[replicaSide]->entityIs(replica_);
+  writersWitnesses_.watch(*source_);
+  witnesses_.watch(*replica_);
+  populate();
+}
+
+Crossing::~Crossing() {
+  ends_ = {};
+  writersWitnesses_.unpinAll();
+  witnesses_.unpinAll();
+}
+
+void Crossing::populate() {
+  writer_.fill(*source_, random_.amount(6));
+  writer_.finish();
+  for (unsigned changes = random_.oneIn(2) ? random_.amount(5) : 0; changes > 0; --changes) {
+    if (auto const plan = replicaWriter_.plan(*replica_, Random(random_.next()))) {
+      plan->make();  // a replica that has little to do with the source
+    }
+  }
+  connect();
+  drain();
+}
+
+void Crossing::run() {
+  for (int round = 0; round < roundsPerRun; ++round) {
+    playRound();
+    checkNothingIsStuck();
+    judge();
+    checkEndsAreEqual();
+    checkNothingIsInDoubt();
+    writes_.clear();
+    begun_.clear();
+    timeline_.clear();
+  }
+  storm(20 + random_.below(200));  // so that everything is released with transmissions under way
+}
+
+void Crossing::playRound() {
+  unsigned const framing = random_.below(4);
+  framing_ = framing < 2 ? Framing::newConnection : framing == 2 ? Framing::mode : Framing::markers;
+  reactorsAct_ = !random_.oneIn(4);
+  reactorsRaise_ = random_.oneIn(6);
+  memoryRunsOut_ = random_.oneIn(4);
+  wiresGetCut_ = random_.oneIn(3);
+  wholeResends_ = random_.oneIn(2);
+  changePercent_ = 5 + random_.below(40);
+  firstHotSpot_ = random_.next();
+  hotSpots_ = random_.amount(5);
+  hasRaised_ = hasStarved_ = false;
+  makeStale(framing_);
+  storm(20 + random_.below(400));
+  drain();
+}
+
+void Crossing::storm(unsigned steps) {
+  for (; steps > 0; --steps) {
+    step();
+  }
+}
+
+void Crossing::step() {
+  unsigned const percent = random_.below(100);
+  if (percent < changePercent_) {
+    write(false);
+  } else if (random_.oneIn(6)) {
+    stepByHand(false);
+  } else if (random_.oneIn(40)) {
+    setContact();
+  } else if (random_.oneIn(20)) {
+    changePace();
+  } else if (wiresGetCut_ && random_.oneIn(isCut_ ? 8 : 60)) {
+    isCut_ ? connect() : cut(random_.below(2));
+  } else {
+    service(random_.below(2));
+  }
+}
+
+/// Everything that is due is sent, and every transmission is finished.
+void Crossing::drain() {
+  Kiv::ScopedValue const noCuts(wiresGetCut_, false);
+  Kiv::ScopedValue const noShortage(memoryRunsOut_, false);
+  for (int round = 0, quietRounds = 0; quietRounds < 2; ++round) {
+    if (round == 100'000) {
+      ::Simulation::fail(std::string("the connections never came to rest\n") + roundText() +
+                         history(serial_, clock_));
+    }
+    if (isCut_) {
+      connect();
+    }
+    for (Lane& lane : lanes_) {
+      lane.writePace = lane.readPace = Lane::fastest;
+    }
+    stepByHand(true);
+    service(writerSide);
+    service(replicaSide);
+    quietRounds = isAtRest() && byHand_.connection == 0 ? quietRounds + 1 : 0;
+  }
+}
+
+/// Mostly one of a few spots, so that changes overtake one another.
+Random Crossing::pickSpot() {
+  return Random(random_.oneIn(4) ? random_.next() : firstHotSpot_ + random_.below(hotSpots_));
+}
+
+// The connection.
+
+void Crossing::connect() {
+  if (ends_[replicaSide] && wasOpen_[replicaSide]) {
+    timeline_.add({Event::Kind::ended, ++clock_, serial_, ""});
+  }
+  ends_ = {};
+  lanes_ = {};
+  ++serial_;
+  isCut_ = false;
+  mayNotWrite_ = random_.oneIn(5);
+  reached_.readOnlyConnections += mayNotWrite_;
+  unsigned const accepting = random_.below(2);
+  auto const sockets = Support::socketPair();
+  Connection::Access const access[] = {{true, !mayNotWrite_}, {!mayNotWrite_, true}};
+  for (unsigned side = 0; side < 2; ++side) {
+    std::unique_ptr<Kiv::ByteStream> stream = std::make_unique<ThrottledStream>(
+        sockets[side], lanes_[1 - side], lanes_[side], random_.next());
+    if (side == replicaSide) {
+      auto feed = std::make_unique<Feed>(
+          std::move(stream), [this](Support::Frame const& frame) { delivered(frame); },
+          [this](Kiv::EntityId id) { return dropsDeletionsOf(id); });
+      feed_ = feed.get();
+      stream = std::move(feed);
+    }
+    ends_[side] = Kiv::make<Connection>(
+        std::move(stream),
+        Connection::Options{
+            .end = side == accepting ? Connection::End::accepting : Connection::End::connecting,
+            .access = access[side],
+            .dir = dirs_[side]});
+  }
+  wasOpen_ = {true, true};
+  begun_.push_back({clock_, serial_, Framing::newConnection});
+  ++reached_.newConnections;
+  end(writerSide).publish(source_);
+  if (std::exchange(owesStrayClosing_, false) && random_.oneIn(2)) {
+    // The writer ends the mode that it began on the last connection, as if nothing had happened.
+    Log::writeMessage(end(writerSide).out(), {writersAdapter()->entityId(), Kiv::FwkAttr::syncMode},
+                      SyncMode::synchronized);
+    ++reached_.strayClosings;
+  }
+  changePace();
+}
+
+void Crossing::cut(unsigned side) {
+  if (std::exchange(isCut_, true)) {
+    return;
+  }
+  cutSide_ = side;
+  reached_.cutsInWindows += timeline_.isInsideTransmission(serial_);
+  end(side).close();
+  noticeClosings();
+}
+
+/// One turn of a process's loop.
+void Crossing::service(unsigned side) {
+  Connection& connection = end(side);
+  if (side == writerSide && connection.isOpen()) {
+    connection.publish(source_);  // nothing, if it is on the log already
+  }
+  if (side == replicaSide) {
+    Kiv::ScopedValue const applying(frame_, Clock{0});
+    connection.service();
+    checkStrayClosing();
+  } else {
+    connection.service();
+  }
+  writersWitnesses_.watch(*source_);
+  witnesses_.watch(*replica_);
+  noticeClosings();
+}
+
+void Crossing::noticeClosings() {
+  for (unsigned side = 0; side < 2; ++side) {
+    if (wasOpen_[side] && !end(side).isOpen()) {
+      wasOpen_[side] = false;
+      closed(side);
+    }
+  }
+}
+
+void Crossing::closed(unsigned side) {
+  std::string const error(end(side).lastError());
+  std::string const who = side == writerSide ? "the writer's" : "the replica's";
+  if (!isCut_) {
+    // Only a failure may close a connection, and then it says which.
+    if (error.empty() || !hasStarved_) {
+      ::Simulation::fail(who + " connection closed by itself: '" + error + "'\n" + roundText());
+    }
+    isCut_ = true;
+    cutSide_ = side;
+  }
+  if (side != replicaSide) {
+    return;
+  }
+  if (cutSide_ == writerSide && error.empty() && timeline_.isInsideTransmission(serial_)) {
+    ::Simulation::fail(std::string("connection ") + std::to_string(serial_) +
+                       " ended inside a transmission, and the replica said nothing of it\n" +
+                       roundText() + history(serial_, clock_));
+  }
+  timeline_.add({Event::Kind::ended, ++clock_, serial_, ""});
+}
+
+void Crossing::changePace() {
+  auto const anyPace = [&] {
+    return random_.oneIn(8)   ? Lane::stalled
+           : random_.oneIn(2) ? Lane::fastest
+                              : 6 + random_.below(12);
+  };
+  for (Lane& lane : lanes_) {
+    lane.writePace = anyPace();
+    lane.readPace = anyPace();
+  }
+}
+
+bool Crossing::isAtRest() const {
+  bool const allRead = lanes_[0].read == lanes_[0].written && lanes_[1].read == lanes_[1].written;
+  return allRead && !feed_->holdsBytes() && end(writerSide).isOpen() && end(replicaSide).isOpen() &&
+         !end(writerSide).wantsToWrite() && !end(replicaSide).wantsToWrite();
+}
+
+// The writer.
+
+/// Makes the replica stale, and begins the transmission that is to repair it.
+void Crossing::makeStale(Framing framing) {
+  Kiv::ScopedValue const quiet(reactorsAct_, false);
+  if (framing == Framing::newConnection) {
+    if (!isCut_) {
+      cut(random_.below(2));
+    }
+    writer_.fill(*source_, random_.amount(5));  // unheard
+    writer_.finish();
+    connect();
+    return;
+  }
+  // The replica misses the writer's deletions, as if it had not been listening.
+  Kiv::ScopedValue const losing(dropsDeletions_, true);
+  writer_.fill(*source_, random_.amount(5));
+  writer_.finish();
+  drain();
+  beginByHand(framing);
+}
+
+Kiv::StreamAdapter* Crossing::writersAdapter() const {
+  return end(writerSide).isOpen() ? source_->kivNboAttrLogSa(end(writerSide).out()).ptr() : nullptr;
+}
+
+/// What names every member of the writer's collection `collection`, one by one.
+std::vector<std::function<void()>> Crossing::namings(Kiv::AttributeId collection) {
+  std::vector<std::function<void()>> names;
+  Snmp::forEach(Snmp::allAttributes<Snmp::Config>(), [&]<class Attr>(Attr) {
+    if constexpr (Attr::shape == Snmp::Shape::collection) {
+      if (Attr::id == collection) {
+        for (auto const& member : Attr::map(*source_)) {
+          names.push_back([this, key = typename Attr::Key(member->fwkKey())] {
+            Kiv::announce<Attr>(*source_, key);
+          });
+        }
+      }
+    }
+  });
+  return names;
+}
+
+void Crossing::beginByHand(Framing framing) {
+  Kiv::StreamAdapter* const adapter = writersAdapter();
+  byHand_ = {};
+  byHand_.framing = framing;
+  byHand_.connection = serial_;
+  begun_.push_back({clock_, serial_, framing});
+  if (wholeResends_) {
+    adapter->syncModeIs(SyncMode::synchronizing);  // members that it names are sent whole
+    ++reached_.wholeResends;
+  }
+  if (framing == Framing::markers) {
+    byHand_.collectionsLeft = collectionsOfConfig();
+    ++reached_.markersByHand;
+    return;
+  }
+  Log::writeMessage(end(writerSide).out(), {adapter->entityId(), Kiv::FwkAttr::syncMode},
+                    SyncMode::synchronizing);
+  for (Kiv::AttributeId const collection : collectionsOfConfig()) {
+    for (auto& name : namings(collection)) {
+      byHand_.names.push_back(std::move(name));
+    }
+  }
+  shuffle(byHand_.names, random_);
+  ++reached_.modes;
+}
+
+/// Goes on with the transmission by hand: opens, names a few members, or closes.
+void Crossing::stepByHand(bool finishes) {
+  if (byHand_.connection == 0) {
+    return;
+  }
+  Kiv::StreamAdapter* const adapter = writersAdapter();
+  if (byHand_.connection != serial_ || !adapter) {
+    abandonByHand();
+    return;
+  }
+  bool const isOpen = byHand_.framing == Framing::mode || byHand_.open != 0;
+  if (!isOpen) {
+    byHand_.open = byHand_.collectionsLeft.front();
+    byHand_.collectionsLeft.erase(byHand_.collectionsLeft.begin());
+    adapter->sendTransactionMarker(byHand_.open, Marker::open, 0);
+    byHand_.names = namings(byHand_.open);
+    shuffle(byHand_.names, random_);
+    return;
+  }
+  for (unsigned count = finishes ? ~0U : 1 + random_.below(4); count > 0 && !byHand_.names.empty();
+       --count) {
+    auto const name = std::move(byHand_.names.back());
+    byHand_.names.pop_back();
+    name();
+  }
+  // The closing must come after what was named, which may wait in a flow-out.
+  if (byHand_.names.empty() && !adapter->flowOut() && (finishes || random_.oneIn(3))) {
+    if (random_.oneIn(3)) {
+      setContact();  // it may still be on its way as the transmission closes
+    }
+    closeByHand();
+  }
+}
+
+void Crossing::closeByHand() {
+  Kiv::StreamAdapter* const adapter = writersAdapter();
+  if (byHand_.framing == Framing::markers) {
+    adapter->sendTransactionMarker(std::exchange(byHand_.open, 0), Marker::close, 0);
+    if (!byHand_.collectionsLeft.empty()) {
+      return;
+    }
+  } else {
+    Log::writeMessage(end(writerSide).out(), {adapter->entityId(), Kiv::FwkAttr::syncMode},
+                      SyncMode::synchronized);
+  }
+  if (wholeResends_) {
+    adapter->syncModeIs(SyncMode::synchronized);
+  }
+  byHand_.connection = 0;
+}
+
+/// The connection that carried it has gone. What the next one brings repairs the replica anyway.
+void Crossing::abandonByHand() {
+  owesStrayClosing_ = byHand_.framing == Framing::mode;
+  byHand_ = {};
+}
+
+void Crossing::setContact() {
+  Kiv::String8 const value =
+      random_.oneIn(2) ? values_.manyChunks(random_, 4 + random_.below(12)) : values_.text(random_);
+  history_.add(Snmp::Schema<Snmp::Config>::ContactAttr::id, value);
+  source_->contactIs(value);
+}
+
+// The replica.
+
+void Crossing::write(bool byReactor) {
+  std::optional<Plan> plan = replicaWriter_.plan(*replica_, pickSpot());
+  if (!plan) {
+    return;
+  }
+  Write made;
+  static_cast<Plan&>(made) = std::move(*plan);
+  made.time = ++clock_;
+  made.frame = frame_;
+  made.byReactor = byReactor;
+  made.connection = end(replicaSide).isOpen() ? serial_ : 0;
+  made.mayNotWrite = mayNotWrite_;
+  made.isInSweep = frameCloses_ && frame_ != 0;
+  made.followsRaise = hasRaised_;
+  std::string const before = made.probe(*replica_);
+  make(made);
+  made.make = nullptr;  // it holds the entity that it changed
+  made.intended = made.probe(*replica_);
+  if (made.intended == before && !made.isAnew) {
+    return;  // it changed nothing
+  }
+  ++reached_.writes;
+  reached_.byReactors += byReactor;
+  std::size_t const depth = made.chain.size() - (made.isMember ? 1 : 0);
+  ++reached_.atDepth[std::min<std::size_t>(depth, 2)];
+  reached_.toValues += made.isValue;
+  reached_.duringSweeps += made.isInSweep;
+  writes_.push_back(std::move(made));
+}
+
+/// Makes the change and sees whether the replica refused it.
+void Crossing::make(Write& write) {
+  Kiv::U64 const refusals = end(replicaSide).refusedMessages();
+  // Where it hurts most: as a sweep makes a stale member this end's own.
+  write.starved = write.isInSweep && memoryRunsOut_ && random_.oneIn(2);
+  Support::Shortage shortage(Support::Shortage::Kind::once, random_.below(8));
+  {
+    // The application's change is no reactor's: none answers it.
+    Kiv::ScopedValue const answered(reactorsAct_, write.byReactor && reactorsAct_);
+    std::optional<Support::Shortage::Scope> scarce;
+    if (write.starved) {
+      scarce.emplace(shortage);
+    }
+    try {
+      write.make();
+    } catch (Kiv::Exception const&) {
+      // Refused at once; the spot shows whether anything changed.
+    } catch (std::bad_alloc const&) {
+    }
+  }
+  write.starved = shortage.hasStruck();
+  reached_.shortages += write.starved;
+  hasStarved_ = hasStarved_ || write.starved;
+  write.refused = end(replicaSide).refusedMessages() != refusals;
+}
+
+/// Every reactor of the replica calls it, whatever it was told.
+void Crossing::react() {
+  if (!reactorsAct_ || isReacting_ || frameIsStray_) {
+    return;
+  }
+  Kiv::ScopedValue const noChainReaction(isReacting_, true);
+  if (frameCloses_ && frame_ != 0 && reactorsRaise_ && random_.oneIn(6)) {
+    ++reached_.raises;
+    hasRaised_ = true;
+    Kiv::throwRangeException("a reactor objects to what the sweep does");
+  }
+  // Sweeps are where a reactor's change is this end's own although the member is in doubt.
+  if (random_.oneIn(frameCloses_ && frame_ != 0 ? 2 : 5)) {
+    write(true);
+  } else if (wiresGetCut_ && random_.oneIn(40)) {
+    cut(random_.below(2));
+  }
+}
+
+bool Crossing::dropsDeletionsOf(Kiv::EntityId id) const {
+  if (!dropsDeletions_ || id == Kiv::EntityId::none()) {
+    return dropsDeletions_;
+  }
+  // Unless members are sent whole, only the root's own collections are sent again.
+  auto const root = replica_->kivNboAttrLogSa(end(replicaSide).out());
+  return wholeResends_ || (root && root->entityId() == id);
+}
+
+}  // namespace Simulation

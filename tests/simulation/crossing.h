@@ -1,0 +1,186 @@
+#pragma once
+
+#include <set>
+
+#include "tests/simulation/feed.h"
+#include "tests/simulation/replica_writer.h"
+#include "tests/simulation/throttle.h"
+#include "tests/simulation/timeline.h"
+#include "tests/simulation/writer.h"
+
+namespace Simulation {
+
+/// The path of `entity` within `root`, as a snapshot writes it, if it is there.
+std::optional<std::string> pathWithin(Kiv::Entity const& root, Kiv::Entity const& entity);
+
+/// One run of the crossing storm: a writer and a replica that writes too, while the writer sends
+/// its whole state. The writer's full transmissions come by markers on a new connection after a
+/// cut, or by hand on the connection that is open: within a synchronisation mode, or by markers
+/// one collection after another, now and then with the members sent whole. Meanwhile the replica's
+/// application and reactors change things at every depth of the tree, the writer sends strings
+/// longer than a frame, reactors raise, memory runs out and connections are cut.
+///
+/// Each round ends at rest, and then every write of the replica that nothing later overwrote is
+/// held to the rule of the attribute log: it was refused as it was made, or it stands on both
+/// ends, or it is one of the crossings that the docs name, which the run tells from what it had
+/// delivered to the replica at that moment. Beyond those the ends are equal, nothing is in doubt
+/// and nothing is half received.
+class Crossing {
+ public:
+  Crossing(std::uint64_t seed, CrossingReached& reached);
+  ~Crossing();
+
+  /// Returns only if all went well.
+  void run();
+
+ private:
+  enum class Framing { newConnection, mode, markers };
+  static constexpr unsigned writerSide = 0;
+  static constexpr unsigned replicaSide = 1;
+
+  /// One change that the replica made.
+  struct Write : Plan {
+    Clock time = 0;
+    Clock frame = 0;          ///< the frame that was being applied, as for a reactor; else 0
+    unsigned connection = 0;  ///< 0 if the replica had no open connection
+    bool byReactor = false;
+    bool refused = false;  ///< the refusal count rose meanwhile
+    bool mayNotWrite = false;
+    bool starved = false;       ///< an allocation failed meanwhile
+    bool isInSweep = false;     ///< made in answer to a closing
+    bool followsRaise = false;  ///< a reactor had raised earlier in the round
+    std::string intended;       ///< the spot's state right after
+  };
+
+  /// A transmission that the run began: `framing` from `time` on.
+  struct Begun {
+    Clock time;
+    unsigned connection;
+    Framing framing;
+  };
+
+  /// The writer's full transmission composed by hand.
+  struct ByHand {
+    Framing framing = Framing::mode;
+    unsigned connection = 0;                        ///< 0 while there is none
+    std::vector<Kiv::AttributeId> collectionsLeft;  ///< by markers, those not opened yet
+    Kiv::AttributeId open = 0;                      ///< by markers, the one that is open
+    std::vector<std::function<void()>> names;       ///< what is still to be named
+  };
+
+  void populate();
+  void playRound();
+  void storm(unsigned steps);
+  void step();
+  void drain();
+  Random pickSpot();
+
+  // The connection.
+  Kiv::Connection& end(unsigned side) const { return *ends_[side]; }
+  void connect();
+  void cut(unsigned side);
+  void service(unsigned side);
+  void noticeClosings();
+  void closed(unsigned side);
+  void changePace();
+  bool isAtRest() const;
+
+  // The writer.
+  void makeStale(Framing framing);
+  Kiv::StreamAdapter* writersAdapter() const;
+  std::vector<std::function<void()>> namings(Kiv::AttributeId collection);
+  void beginByHand(Framing framing);
+  void stepByHand(bool finishes);
+  void closeByHand();
+  void abandonByHand();
+  void setContact();
+
+  // The replica.
+  void write(bool byReactor);
+  void make(Write& write);
+  void react();
+  void delivered(Support::Frame const& frame);
+  bool dropsDeletionsOf(Kiv::EntityId id) const;
+  std::vector<Event> eventsOf(Support::Frame const& frame, Clock time) const;
+  template <class E>
+  std::vector<Event> eventsOfClass(E const& entity, Support::Frame const& frame,
+                                   std::string const& path, Clock time) const;
+  void checkStrayClosing();
+
+  // The checks, once a round is at rest.
+  void judge();
+  void judge(Write const& write);
+  bool isSuperseded(std::size_t index) const;
+  /// Where a write fell into a transmission that could still overrule it.
+  struct Window {
+    char const* kind;  ///< for telling failures apart
+    std::string words;
+  };
+  std::optional<Window> windowAround(Write const& write) const;
+  bool wasRemadeSince(std::string const& member, Clock from, Clock to) const;
+  std::optional<std::string> crossingOf(Write const& write) const;
+  void checkNothingIsStuck() const;
+  void checkEndsAreEqual();
+  void checkNothingIsInDoubt() const;
+  template <class E>
+  void checkNothingIsInDoubt(E const& entity, std::string const& path) const;
+  Framing framingOf(Write const& write) const;
+  std::string pathOf(Write const& write) const;
+  std::string roundText() const;
+  std::string history(unsigned connection, Clock time) const;
+  [[noreturn]] void fail(Write const& write, std::string const& why) const;
+
+  Random random_;
+  CrossingReached& reached_;
+  bool const traces_ = std::getenv("SIMULATION_TRACE") != nullptr;
+  Values values_;
+  History history_;
+  Reached writersReached_;  // the replication storm's counts, which say nothing here
+  Writer writer_;
+  ReplicaWriter replicaWriter_;
+  Kiv::Ptr<Kiv::Dir> dirs_[2] = {Kiv::make<Kiv::Dir>(), Kiv::make<Kiv::Dir>()};
+  Kiv::Ptr<Snmp::Config> source_ = Snmp::configFactory(rootName);
+  Kiv::Ptr<Snmp::Config> replica_ = Snmp::configFactory(rootName);
+  Witnesses writersWitnesses_;
+  Witnesses witnesses_;
+
+  // The connection.
+  std::array<Kiv::Ptr<Kiv::Connection>, 2> ends_;
+  std::array<Lane, 2> lanes_;  // by the side that writes into it
+  Feed const* feed_ = nullptr;
+  unsigned serial_ = 0;
+  bool isCut_ = true;
+  unsigned cutSide_ = 0;
+  std::array<bool, 2> wasOpen_{};
+  bool mayNotWrite_ = false;  // the replica, on this connection
+
+  // The present round.
+  Framing framing_ = Framing::newConnection;
+  bool reactorsAct_ = false;
+  bool reactorsRaise_ = false;
+  bool memoryRunsOut_ = false;
+  bool wiresGetCut_ = false;
+  bool wholeResends_ = false;
+  bool dropsDeletions_ = false;
+  unsigned changePercent_ = 0;
+  std::uint64_t firstHotSpot_ = 0;
+  unsigned hotSpots_ = 0;
+  ByHand byHand_;
+  bool owesStrayClosing_ = false;
+  bool hasRaised_ = false;
+  bool hasStarved_ = false;
+
+  // What happened in it.
+  Clock clock_ = 0;
+  Clock frame_ = 0;  // the frame being applied, while the replica is serviced
+  bool frameCloses_ = false;
+  bool frameIsStray_ = false;
+  unsigned changesBeforeStray_ = 0;
+  bool isReacting_ = false;
+  Timeline timeline_;
+  std::vector<Write> writes_;
+  std::vector<Begun> begun_;
+  std::set<std::string> diverged_;  // spots that refused or crossed writes have set apart
+};
+
+}  // namespace Simulation

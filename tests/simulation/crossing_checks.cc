@@ -1,0 +1,331 @@
+// What the crossing storm holds the log to, once a round has come to rest.
+
+#include "tests/simulation/crossing.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/visit.h"
+
+namespace Simulation {
+
+using Flag = Kiv::StreamAdapter::Flag;
+
+namespace {
+
+/// A path or a value for a message: keys and strings may be long.
+std::string brief(std::string const& text) {
+  constexpr std::size_t longest = 160;
+  return text.size() <= longest
+             ? text
+             : text.substr(0, longest / 2) + "...(" + std::to_string(text.size()) + " bytes)..." +
+                   text.substr(text.size() - longest / 4);
+}
+
+/// The attributes that others decide: a difference in them is one in those.
+bool isDerived(std::string const& path) { return path == "chassisId" || path == "engineId"; }
+
+std::string endText(Kiv::Connection const& connection, char const* name) {
+  return std::string("the ") + name + "'s end: " + std::to_string(connection.refusedMessages()) +
+         " refused, " + std::to_string(connection.unknownEntities()) +
+         " for unknown entities, last error '" + std::string(connection.lastError()) + "'\n";
+}
+
+/// Whether `path` is `spot` or lies under it.
+bool isAtOrUnder(std::string const& path, std::string const& spot) {
+  return path.starts_with(spot) && (path.size() == spot.size() || path[spot.size()] == '.');
+}
+
+}  // namespace
+
+void Crossing::judge() {
+  for (std::size_t index = 0; index < writes_.size(); ++index) {
+    Write const& write = writes_[index];
+    // What the write replaced, whatever had set it apart, is gone.
+    std::erase_if(diverged_,
+                  [&](std::string const& spot) { return isAtOrUnder(spot, write.spot); });
+    if (!isSuperseded(index)) {
+      judge(write);
+    }
+  }
+}
+
+/// Only a write that no later one overwrote, at its spot or above, can be held to anything.
+bool Crossing::isSuperseded(std::size_t index) const {
+  return std::any_of(
+      writes_.begin() + static_cast<std::ptrdiff_t>(index) + 1, writes_.end(),
+      [&](Write const& later) { return isAtOrUnder(writes_[index].spot, later.spot); });
+}
+
+void Crossing::judge(Write const& write) {
+  if (std::ranges::any_of(diverged_,
+                          [&](auto const& spot) { return isAtOrUnder(write.spot, spot); })) {
+    return;  // what it is in was kept apart, so nothing under it could travel
+  }
+  bool const stands =
+      write.probe(*replica_) == write.intended && write.probe(*source_) == write.intended;
+  std::optional<Window> const window = windowAround(write);
+  reached_.insideWindows += window.has_value();
+  if (write.refused) {
+    ++reached_.refused;
+    // Where this end may write and memory did not run out, only a transmission refuses.
+    if (!window && !write.mayNotWrite && !write.starved) {
+      fail(write, "it was refused, though no transmission that could overrule it was open");
+    }
+    diverged_.insert(write.spot);  // kept here, and not sent
+    return;
+  }
+  if (write.connection != serial_) {
+    reached_.lostInCuts += !stands;  // a failure or a cut showed; the next connection repairs it
+    return;
+  }
+  // Crossed writes may leave each end with the other's value, in all that they made.
+  bool const crossed = !window && crossingOf(write);
+  if (crossed) {
+    diverged_.insert(write.spot);
+  }
+  reached_.crossed += crossed && !stands;
+  if (!stands && !crossed) {
+    fail(write, std::string("it was not refused, and it does not stand: the replica has ") +
+                    brief(write.probe(*replica_)) + ", the writer " + brief(write.probe(*source_)) +
+                    (window ? "; it was made " + window->words : ""));
+  }
+}
+
+/// The transmission, open as the write was made, that could still overrule it.
+std::optional<Crossing::Window> Crossing::windowAround(Write const& write) const {
+  if (write.connection == 0) {
+    return std::nullopt;
+  }
+  // A reactor that answers a message is told before the message has had its full effect.
+  Clock const seen = write.frame != 0 ? write.frame : write.time;
+  if (!write.isMember && timeline_.isHalfwayThrough(write.spot, write.connection, seen)) {
+    return Window{"the writer's value half received", "while the writer's value was on its way"};
+  }
+  for (std::size_t level = 0; level < write.chain.size(); ++level) {
+    Step const& step = write.chain[level];
+    Event const* const open = timeline_.openAt(step.collection, write.connection, write.time);
+    if (!open) {
+      continue;
+    }
+    bool const isItsMember = level + 1 == write.chain.size() && write.isMember;
+    if (isItsMember && !open->byMode) {
+      return Window{"in a window of markers", "while " + brief(step.collection) + " was open"};
+    }
+    if (!timeline_.isNamed(step.member, write.connection, open->time, seen)) {
+      bool const wasThere = std::ranges::find(open->members, step.member) != open->members.end() &&
+                            !wasRemadeSince(step.member, open->time, write.time);
+      return Window{wasThere ? "in a window, in doubt since the opening"
+                             : "in a window, made or dropped here since the opening",
+                    "while " + brief(step.collection) + " was open, and had not named " +
+                        brief(step.member) +
+                        (wasThere ? ", which was there as it opened"
+                                  : ", which the replica made or dropped after it opened")};
+    }
+  }
+  return std::nullopt;
+}
+
+/// Whether the replica made a member at `member`, or dropped one, between the two moments.
+bool Crossing::wasRemadeSince(std::string const& member, Clock from, Clock to) const {
+  return std::ranges::any_of(writes_, [&](Write const& earlier) {
+    return earlier.time > from && earlier.time < to && earlier.isMember &&
+           isAtOrUnder(member, earlier.spot);
+  });
+}
+
+/// The crossing that the docs name, if the write is one.
+std::optional<std::string> Crossing::crossingOf(Write const& write) const {
+  for (Step const& step : write.chain) {
+    if (timeline_.openingAfter(step.collection, write.connection, write.time)) {
+      return "it was made before the opening of " + step.collection + " arrived";
+    }
+  }
+  if (write.isMember) {
+    return std::nullopt;
+  }
+  std::string const entity = write.chain.empty() ? "" : write.chain.back().member;
+  bool const wasAnnounced = entity.empty() || timeline_.before(Event::Kind::announced, entity,
+                                                               write.connection, write.time);
+  bool const isOverwritten =
+      timeline_.after(Event::Kind::attribute, write.spot, write.connection, write.time) ||
+      timeline_.after(Event::Kind::chunk, write.spot, write.connection, write.time);
+  if (wasAnnounced && isOverwritten) {
+    return "it was made after its entity had been announced, before its attributes followed";
+  }
+  return std::nullopt;
+}
+
+/// Where writes were refused or crossed, the ends may differ; everywhere else they are equal.
+void Crossing::checkEndsAreEqual() {
+  Support::Snapshot const writers = Support::snapshot(*source_);
+  Support::Snapshot const replicas = Support::snapshot(*replica_);
+  std::set<std::string> stillApart;
+  std::string uncovered;
+  for (std::string const& path : Support::differingPaths(writers, replicas)) {
+    std::string const collection = path.ends_with(".size") ? path.substr(0, path.size() - 5) : "";
+    auto const covering = std::ranges::find_if(diverged_, [&](std::string const& spot) {
+      return isAtOrUnder(path, spot) || (!collection.empty() && spot.starts_with(collection + "["));
+    });
+    if (covering != diverged_.end()) {
+      stillApart.insert(*covering);
+    } else if (!isDerived(path) && std::ranges::count(uncovered, '\n') < 4) {
+      uncovered += "  " + brief(path) + ": the writer has " +
+                   brief(Support::valueAt(writers, path)) + ", the replica " +
+                   brief(Support::valueAt(replicas, path)) + "\n";
+    }
+  }
+  if (!uncovered.empty()) {
+    ::Simulation::fail(std::string("the ends differ where no write was refused or crossed:\n") +
+                       uncovered + roundText() + history(serial_, clock_));
+  }
+  diverged_ = std::move(stillApart);
+}
+
+/// The entities of a tree whose adapters on `out` have something half received, as lines.
+std::string openFlowIns(Kiv::Entity const& root, Kiv::Ptr<Kiv::NboAttrLog::Out> const& out) {
+  std::string lines;
+  std::function<void(Kiv::Entity const&, std::string const&)> visit;
+  visit = [&](Kiv::Entity const& entity, std::string const& path) {
+    auto const adapter = entity.kivNboAttrLogSa(out);
+    if (Kiv::NboAttrLog::FlowIn* const flow = adapter ? adapter->flowIn() : nullptr) {
+      lines += "  " + brief(path.empty() ? "the root" : path) + ": attribute " +
+               std::to_string(flow->aid()) +
+               (flow->hasPartialString() ? ", a string half received" : "") + "\n";
+    }
+    Support::visitAsItsClass(entity, [&]<class E>(E const& typed) {
+      Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr) {
+        if constexpr (Attr::shape == Snmp::Shape::collection) {
+          if constexpr (Attr::ofEntities) {
+            for (auto const& member : Attr::map(typed)) {
+              visit(*member, (path.empty() ? "" : path + ".") + Attr::name + "[" +
+                                 Support::shown(member->fwkKey()) + "]");
+            }
+          }
+        }
+      });
+    });
+  };
+  visit(root, "");
+  return lines;
+}
+
+void Crossing::checkNothingIsStuck() const {
+  for (unsigned side = 0; side < 2; ++side) {
+    if (end(side).demuxer().hasFlowOut()) {
+      ::Simulation::fail(std::string(side == writerSide ? "the writer" : "the replica") +
+                         " has something left to send that never goes, at rest\n" + roundText() +
+                         history(serial_, clock_));
+    }
+    if (end(side).demuxer().hasIncompleteInput()) {
+      Kiv::Entity const& root = side == writerSide ? *source_ : *replica_;
+      std::string const open = openFlowIns(root, end(side).out());
+      char const* const what = open.find("half received") != std::string::npos
+                                   ? " still holds part of a string"
+                               : !open.empty() ? " still holds a transmission open"
+                                               : " still holds part of a frame";
+      ::Simulation::fail(std::string(side == writerSide ? "the writer" : "the replica") + what +
+                         ", at rest:\n" + open + roundText() + history(serial_, clock_));
+    }
+  }
+}
+
+void Crossing::checkNothingIsInDoubt() const {
+  checkNothingIsInDoubt(*replica_, "");
+  if (witnesses_.seeRemovedMember()) {
+    ::Simulation::fail(std::string("a removed member is still alive at the replica\n") +
+                       roundText());
+  }
+}
+
+template <class E>
+void Crossing::checkNothingIsInDoubt(E const& entity, std::string const& path) const {
+  auto const adapter = entity.kivNboAttrLogSa(end(replicaSide).out());
+  if (adapter && adapter->has(Flag::unconfirmed | Flag::openByMode | Flag::sweeping)) {
+    ::Simulation::fail(std::string("the replica's adapter of ") +
+                       (path.empty() ? "the root" : path) +
+                       " still takes a transmission for open, or itself for unnamed\n" +
+                       roundText() + history(serial_, clock_));
+  }
+  Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr) {
+    if constexpr (Attr::shape == Snmp::Shape::collection) {
+      std::string const collection = path.empty() ? Attr::name : path + "." + Attr::name;
+      for (auto const& member : Attr::map(entity)) {
+        std::string const memberPath = collection + "[" + Support::shown(member->fwkKey()) + "]";
+        if (member->kivMarkedForDeletion()) {
+          ::Simulation::fail(brief(memberPath) + " is still in doubt at the replica, at rest\n" +
+                             roundText() + history(serial_, clock_));
+        }
+        if constexpr (Attr::ofEntities) {
+          checkNothingIsInDoubt(*member, memberPath);
+        }
+      }
+    }
+  });
+}
+
+Crossing::Framing Crossing::framingOf(Write const& write) const {
+  Framing framing = Framing::newConnection;
+  for (Begun const& begun : begun_) {
+    if (begun.connection == write.connection && begun.time <= write.time) {
+      framing = begun.framing;
+    }
+  }
+  return framing;
+}
+
+/// The kind of path that a write took, in a few words, so that failures can be told apart.
+std::string Crossing::pathOf(Write const& write) const {
+  static constexpr char const* depths[] = {"the root's", "a member's", "a member's member's"};
+  static constexpr char const* framings[] = {"markers on a new connection", "a mode",
+                                             "markers by hand"};
+  std::size_t const depth = std::min<std::size_t>(write.chain.size() - write.isMember, 2);
+  std::string path = std::string(write.byReactor ? "a reactor" : "the application") + ", " +
+                     (write.isValue    ? std::string("a value in ") + depths[depth] + " collection"
+                      : write.isMember ? std::string("a member of ") + depths[depth] + " collection"
+                                       : std::string(depths[depth]) + " attribute") +
+                     ", under " + framings[static_cast<int>(framingOf(write))];
+  std::optional<Window> const window = windowAround(write);
+  path += window            ? std::string(", ") + window->kind
+          : write.isInSweep ? ", during a sweep"
+                            : ", outside any window";
+  path += timeline_.isHalfwayThroughRootString(write.connection, write.time)
+              ? ", a string of the root half received"
+              : "";
+  path += write.starved ? ", an allocation failed" : "";
+  path += write.mayNotWrite ? ", the replica may not write" : "";
+  path += write.followsRaise ? ", after a reactor raised" : "";
+  path += end(writerSide).unknownEntities() != 0 ? ", the writer met unknown entities" : "";
+  path += timeline_.hasStrayClosing() ? ", a closing that the connection had not opened" : "";
+  return path;
+}
+
+std::string Crossing::roundText() const {
+  static constexpr char const* framings[] = {"markers on a new connection", "a mode",
+                                             "markers by hand"};
+  return std::string("round: ") + framings[static_cast<int>(framing_)] +
+         (wholeResends_ ? ", members sent whole" : "") + (wiresGetCut_ ? ", cuts" : "") +
+         (hasRaised_ ? ", a reactor raised" : "") + (hasStarved_ ? ", an allocation failed" : "") +
+         (mayNotWrite_ ? ", the replica may not write" : "") + ", connection " +
+         std::to_string(serial_) + "\n" + endText(end(writerSide), "writer") +
+         endText(end(replicaSide), "replica");
+}
+
+/// What the replica had been delivered about `time`; all of the round, and its writes, if traced.
+std::string Crossing::history(unsigned connection, Clock time) const {
+  std::string text = "what the replica had been delivered about then:\n" +
+                     timeline_.around(connection, time, traces_);
+  for (Write const& write : traces_ ? writes_ : std::vector<Write>{}) {
+    text += "  #" + std::to_string(write.time) + " on connection " +
+            std::to_string(write.connection) + ": " +
+            (write.byReactor ? "a reactor: " : "the application: ") + brief(write.spot) + " " +
+            brief(write.what) + (write.refused ? ", refused\n" : "\n");
+  }
+  return text;
+}
+
+void Crossing::fail(Write const& write, std::string const& why) const {
+  ::Simulation::fail(std::string("write #") + std::to_string(write.time) + " on connection " +
+                     std::to_string(write.connection) + ": " + brief(write.spot) + " " +
+                     brief(write.what) + ": " + why + "\npath: " + pathOf(write) + "\n" +
+                     roundText() + history(write.connection, write.time));
+}
+
+}  // namespace Simulation

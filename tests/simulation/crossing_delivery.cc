@@ -1,0 +1,190 @@
+// What the replica is delivered, turned into events of the timeline as each frame arrives.
+
+#include "tests/simulation/crossing.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/visit.h"
+
+namespace Simulation {
+
+namespace Log = Kiv::NboAttrLog;
+using Kind = Event::Kind;
+using Marker = Kiv::StreamAdapter::AttrTransactionType;
+
+namespace {
+
+std::string joined(std::string const& path, char const* name) {
+  return path.empty() ? name : path + "." + name;
+}
+
+/// Whether a root's announcement is of a configuration: its first type name says.
+bool announcesConfiguration(std::string const& payload) {
+  constexpr std::size_t nameAt = 1 + 4;  // behind the section's tag and length
+  if (payload.size() < nameAt + 4) {
+    return false;
+  }
+  std::size_t const size = Log::loadNumber<Kiv::U32>(payload.data() + nameAt);
+  return payload.compare(nameAt + 4, size, Snmp::Config::_fwkType()->fullName().view()) == 0;
+}
+
+/// The key in a message of the collection `Attr`.
+template <class Attr>
+typename Attr::Key keyIn(Support::Frame const& frame) {
+  using T = typename Attr::Type;
+  auto const in = Kiv::make<Log::In>(frame.payload);
+  if constexpr (Attr::ofEntities) {
+    if (frame.header.attributeId > 0) {
+      return typename Attr::Key(std::get<0>(Snmp::readConstructorArguments<T>(*in)));
+    }
+  } else if constexpr (Kiv::SelfKeyed<T>) {
+    if (frame.header.attributeId > 0) {
+      return Log::next<T>(*in).fwkKey();
+    }
+  }
+  return Log::next<typename Attr::Key>(*in);
+}
+
+}  // namespace
+
+/// The path of `entity` within `root`, if it is there.
+std::optional<std::string> pathWithin(Kiv::Entity const& root, Kiv::Entity const& entity) {
+  if (&entity == &root) {
+    return "";
+  }
+  Kiv::Ptr<Kiv::Entity> const parent = entity.parent();
+  std::optional<std::string> const above = parent && !dynamic_cast<Kiv::Dir const*>(parent.ptr())
+                                               ? pathWithin(root, *parent)
+                                               : std::nullopt;
+  if (!above) {
+    return std::nullopt;
+  }
+  std::optional<std::string> path;
+  Support::visitAsItsClass(*parent, [&]<class P>(P const&) {
+    Snmp::forEach(Snmp::allAttributes<P>(), [&]<class Attr>(Attr) {
+      if constexpr (Attr::shape == Snmp::Shape::collection) {
+        if constexpr (Attr::ofEntities) {
+          if (Attr::id == entity.parentAttrId()) {
+            auto const& member = static_cast<typename Attr::Type const&>(entity);
+            path = joined(*above, Attr::name) + "[" + Support::shown(member.fwkKey()) + "]";
+          }
+        }
+      }
+    });
+  });
+  return path;
+}
+
+/// A frame has arrived whole and is about to be applied.
+void Crossing::delivered(Support::Frame const& frame) {
+  checkStrayClosing();  // of the frame before, which has been applied by now
+  frame_ = ++clock_;
+  frameCloses_ = false;
+  for (Event& event : eventsOf(frame, frame_)) {
+    bool const isOfRootString =
+        event.kind == Kind::chunk && event.path.find_first_of(".[") == std::string::npos;
+    reached_.stringsInWindows += isOfRootString && timeline_.isInsideTransmission(serial_);
+    timeline_.add(std::move(event));
+    Event const& added = timeline_.last();
+    frameCloses_ = frameCloses_ || added.kind == Kind::closed;
+    if (added.isStray && !frameIsStray_) {
+      // Reactors keep still, so that whatever changes now is the log's doing.
+      frameIsStray_ = true;
+      changesBeforeStray_ = witnesses_.memberChanges();
+    }
+  }
+}
+
+/// A closing that this connection had not opened deletes nothing.
+void Crossing::checkStrayClosing() {
+  if (std::exchange(frameIsStray_, false) && witnesses_.memberChanges() != changesBeforeStray_) {
+    ::Simulation::fail(std::string("a closing that connection ") + std::to_string(serial_) +
+                       " had not opened changed members of the replica\n" + roundText() +
+                       history(serial_, clock_));
+  }
+}
+
+std::vector<Event> Crossing::eventsOf(Support::Frame const& frame, Clock time) const {
+  Log::MsgHeader const& header = frame.header;
+  if (header.entityId == Kiv::EntityId::logRoot()) {
+    bool const isOurs =
+        header.attributeId == Kiv::FwkAttr::announcement && announcesConfiguration(frame.payload);
+    return isOurs ? std::vector<Event>{{Kind::announced, time, serial_, ""}} : std::vector<Event>{};
+  }
+  Kiv::StreamAdapter const* const adapter = end(replicaSide).demuxer().reactor(header.entityId);
+  Kiv::Entity const* const entity = adapter ? adapter->kivNotifierEntity() : nullptr;
+  std::optional<std::string> const path = entity ? pathWithin(*replica_, *entity) : std::nullopt;
+  std::vector<Event> events;
+  if (path) {
+    try {
+      Support::visitAsItsClass(
+          *entity, [&](auto const& typed) { events = eventsOfClass(typed, frame, *path, time); });
+    } catch (Kiv::Exception const&) {
+      // A message that the replica will refuse too: it bears on no write.
+    }
+  }
+  return events;
+}
+
+/// The paths of the members of the collection `Attr` of `owner`.
+template <class Attr>
+std::vector<std::string> membersOf(typename Attr::Owner const& owner, std::string const& path) {
+  std::vector<std::string> members;
+  for (auto const& member : Attr::map(owner)) {
+    members.push_back(path + "[" + Support::shown(member->fwkKey()) + "]");
+  }
+  return members;
+}
+
+template <class E>
+std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const& frame,
+                                           std::string const& path, Clock time) const {
+  Log::MsgHeader const& header = frame.header;
+  std::vector<Event> events;
+  auto const add = [&](Kind kind, std::string where, bool byMode = false) {
+    events.push_back({kind, time, serial_, std::move(where), byMode});
+  };
+  // What an opening finds is what it may delete.
+  auto const open = [&]<class Attr>(Attr, bool byMode) {
+    std::string const here = joined(path, Attr::name);
+    events.push_back(
+        {Kind::opened, time, serial_, here, byMode, false, membersOf<Attr>(entity, here)});
+  };
+  if (header.attributeId == Kiv::FwkAttr::syncMode && frame.payload.size() >= 4) {
+    bool const opens = Log::loadNumber<Kiv::U32>(frame.payload.data()) ==
+                       static_cast<Kiv::U32>(Kiv::StreamAdapter::SyncMode::synchronizing);
+    Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr attribute) {
+      if constexpr (Attr::shape == Snmp::Shape::collection) {
+        opens ? open(attribute, true) : add(Kind::closed, joined(path, Attr::name), true);
+      }
+    });
+    return events;
+  }
+  bool const isMarker = header.code == Log::MsgHeader::transactionMarker;
+  Snmp::forEach(select(Snmp::allAttributes<E>(), Snmp::changes), [&]<class Attr>(Attr attribute) {
+    using T = typename Attr::Type;
+    if (Attr::id != std::abs(header.attributeId)) {
+      return;
+    }
+    std::string const here = joined(path, Attr::name);
+    if constexpr (Attr::shape == Snmp::Shape::collection) {
+      auto const type = isMarker ? static_cast<Marker>(frame.payload.at(0)) : Marker::abort;
+      if (isMarker && type != Marker::abort) {
+        type == Marker::open ? open(attribute, false) : add(Kind::closed, here);
+      } else if (!isMarker && header.attributeId > 0) {
+        add(Attr::ofEntities ? Kind::announced : Kind::named,
+            here + "[" + Support::shown(keyIn<Attr>(frame)) + "]");
+      }
+    } else if constexpr (std::same_as<T, Kiv::String8>) {
+      if (!isMarker && frame.payload.size() >= Log::chunkPrefixSize) {
+        Kiv::U32 const total = Log::loadNumber<Kiv::U32>(frame.payload.data());
+        Kiv::U32 const offset = Log::loadNumber<Kiv::U32>(frame.payload.data() + 4);
+        bool const isLast = offset + frame.payload.size() - Log::chunkPrefixSize == total;
+        add(isLast ? Kind::attribute : Kind::chunk, here);
+      }
+    } else if (!isMarker) {
+      add(Kind::attribute, here);
+    }
+  });
+  return events;
+}
+
+}  // namespace Simulation

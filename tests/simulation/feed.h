@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "tests/support/raw_peer.h"
+
+namespace Simulation {
+
+/// The replica's side of a stream: it passes on what its inner stream reads, but never the end of
+/// one frame and anything of the next in one read. A connection applies whatever a read completes
+/// before it reads again, so the frame that `delivered` was last told of is the one being applied
+/// until the next read, and anything that a reactor does meanwhile is done in answer to it.
+class Feed final : public Kiv::ByteStream {
+ public:
+  using Listener = std::function<void(Support::Frame const&)>;
+
+  /// Whether the deletions of an entity's members are to vanish, as if the writer had made them
+  /// while nobody listened; asked of no entity, whether any may. The answer may change at any time.
+  using DropsDeletions = std::function<bool(Kiv::EntityId owner)>;
+
+  Feed(std::unique_ptr<Kiv::ByteStream> inner, Listener delivered, DropsDeletions dropsDeletions)
+      : inner_(std::move(inner)),
+        delivered_(std::move(delivered)),
+        dropsDeletions_(std::move(dropsDeletions)) {}
+
+  /// Whether it holds bytes that it has not passed on yet.
+  bool holdsBytes() const noexcept { return !buffered_.empty(); }
+
+  Transfer read(std::span<char> into) noexcept override;
+  Transfer write(std::string_view bytes) noexcept override { return inner_->write(bytes); }
+  int descriptor() const noexcept override { return inner_->descriptor(); }
+
+ private:
+  /// The size of the preamble, or of the frame at the front if that is known yet.
+  std::optional<std::size_t> unitSize() const;
+  bool frontIsWhole() const;
+  /// Whether the whole frame at the front is there and is a deletion that is to vanish.
+  bool frontIsDroppedDeletion() const;
+  void pull();
+
+  std::unique_ptr<Kiv::ByteStream> inner_;
+  Listener delivered_;
+  DropsDeletions dropsDeletions_;
+
+  std::string buffered_;    // read from the inner stream, not yet passed on
+  std::size_t passed_ = 0;  // of the unit at the front of `buffered_`, already passed on
+  bool hasPassedPreamble_ = false;
+  Transfer end_;  // how the inner stream ended, passed on once `buffered_` is empty
+};
+
+}  // namespace Simulation

@@ -1,0 +1,213 @@
+#include "tests/simulation/replica_writer.h"
+
+#include "tests/support/snapshot.h"
+
+namespace Simulation {
+namespace {
+
+/// The deepest entity that a change reaches: a member's member.
+constexpr unsigned deepest = 2;
+
+/// What the replica may change: no reference, no pin, and not the writer's `contact`.
+constexpr auto isTheReplicas = [](auto attribute) {
+  using Attr = decltype(attribute);
+  bool const isContact = std::same_as<typename Attr::Owner, Snmp::Config> &&
+                         Attr::id == Snmp::Schema<Snmp::Config>::ContactAttr::id;
+  return Snmp::changes(attribute) && !Kiv::isPtr<typename Attr::Type> &&
+         Attr::id != Kiv::FwkAttr::isNondestructing && !isContact;
+};
+
+std::string joined(std::string const& path, char const* name) {
+  return path.empty() ? name : path + "." + name;
+}
+
+template <class T>
+std::string describedValue(T const& value) {
+  if constexpr (std::same_as<T, Kiv::String8>) {
+    return ReplicaWriter::described(value);
+  } else {
+    return Support::shown(value);
+  }
+}
+
+}  // namespace
+
+std::string ReplicaWriter::described(Kiv::String8 const& value) {
+  constexpr std::size_t longestShown = 40;
+  if (value.size() <= longestShown) {
+    return Support::shown(value);
+  }
+  // FNV-1a, which gives the same on every target, as the report of a seed must.
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (char const byte : value.view()) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+  }
+  return "a string of " + std::to_string(value.size()) + " bytes that hashes to " +
+         std::to_string(hash % 1'000'000'007);
+}
+
+template <class Attr>
+ReplicaWriter::Place ReplicaWriter::Place::into(typename Attr::Key const& key) const {
+  std::string const collection = joined(path, Attr::name);
+  Place member{collection + "[" + Support::shown(key) + "]", chain, nullptr};
+  member.chain.push_back({collection, member.path});
+  member.find = [findOwner = find, key](Kiv::Entity const& root) -> Kiv::Entity const* {
+    if constexpr (Attr::ofEntities) {
+      Kiv::Entity const* const owner = findOwner(root);
+      return owner ? Attr::map(static_cast<typename Attr::Owner const&>(*owner))[key] : nullptr;
+    } else {
+      return nullptr;
+    }
+  };
+  return member;
+}
+
+std::optional<Plan> ReplicaWriter::plan(Snmp::Config& root, Random where) {
+  Place const top{"", {}, [](Kiv::Entity const& tree) { return &tree; }};
+  return planIn(root, where, top, 0);
+}
+
+template <class E>
+std::optional<Plan> ReplicaWriter::planIn(E& entity, Random& where, Place const& place,
+                                          unsigned depth) {
+  constexpr auto ours = select(Snmp::allAttributes<E>(), isTheReplicas);
+  constexpr auto ids = std::apply([](auto... each) { return std::array{each.id...}; }, ours);
+  constexpr auto downward = select(ours, [](auto attribute) {
+    if constexpr (attribute.shape == Snmp::Shape::collection) {
+      return decltype(attribute)::ofEntities;
+    } else {
+      return false;
+    }
+  });
+  constexpr auto wayDown = std::apply(
+      [](auto... each) {
+        return std::array<Kiv::AttributeId, sizeof...(each) + 1>{0, each.id...};
+      },
+      downward);
+  // Now and then the way goes down, so that the tree is met at every depth.
+  bool const goesDown = wayDown.size() > 1 && depth < deepest && where.oneIn(3);
+  Kiv::AttributeId const id =
+      goesDown ? wayDown[1 + where.below(wayDown.size() - 1)] : where.among(ids);
+  std::optional<Plan> planned;
+  Snmp::forEach(ours, [&]<class Attr>(Attr) {
+    if (Attr::id != id) {
+      return;
+    }
+    if constexpr (Attr::shape == Snmp::Shape::collection) {
+      planned = planInCollection<Attr>(entity, where, place, depth);
+    } else {
+      planned = planSetting<Attr>(entity, place);
+    }
+  });
+  return planned;
+}
+
+template <class Attr>
+std::optional<Plan> ReplicaWriter::planSetting(typename Attr::Owner& owner, Place const& place) {
+  using T = typename Attr::Type;
+  T value = values_.any<T>(random_);
+  if constexpr (std::same_as<T, Kiv::String8>) {
+    // Now and then longer than many frames, so that it is on its way for a while.
+    value = random_.oneIn(8) ? values_.manyChunks(random_, 2 + random_.below(12))
+                             : values_.text(random_);
+    history_.add(Attr::id, Attr::get(owner));  // the default, which may come back
+    history_.add(Attr::id, value);
+  }
+  if (value == Attr::get(owner)) {
+    return std::nullopt;
+  }
+  Plan plan{.spot = joined(place.path, Attr::name),
+            .what = "set to " + describedValue(value),
+            .chain = place.chain};
+  plan.probe = [findOwner = place.find](Kiv::Entity const& root) -> std::string {
+    Kiv::Entity const* const found = findOwner(root);
+    return found ? describedValue(Attr::get(static_cast<typename Attr::Owner const&>(*found)))
+                 : "nothing, since its entity is not there";
+  };
+  plan.make = [held = Kiv::Ptr<typename Attr::Owner>(&owner), value] { Attr::set(*held, value); };
+  return plan;
+}
+
+template <class Attr>
+std::optional<Plan> ReplicaWriter::planInCollection(typename Attr::Owner& owner, Random& where,
+                                                    Place const& place, unsigned depth) {
+  using Key = typename Attr::Key;
+  Key key = values_.key<Key>(where.below(values_.keyCount()));
+  if constexpr (Attr::ofEntities) {
+    // Deeper down, few of the keys are taken: this meets the members that are there.
+    if (auto const& map = Attr::map(owner); !map.empty() && where.oneIn(2)) {
+      for (unsigned skipped = where.below(map.size()); auto const& member : map) {
+        if (skipped-- == 0) {
+          key = member->fwkKey();
+          break;
+        }
+      }
+    }
+  }
+  Place const member = place.into<Attr>(key);
+  if constexpr (Attr::ofEntities) {
+    auto* const there = const_cast<typename Attr::Type*>(Attr::map(owner)[key]);
+    if (there && depth < deepest && !random_.oneIn(3)) {
+      return planIn(*there, where, member, depth + 1);
+    }
+  }
+  Plan plan{.spot = member.path, .chain = member.chain, .isMember = true};
+  plan.probe = [findOwner = place.find, key](Kiv::Entity const& root) -> std::string {
+    auto const* const holder = static_cast<typename Attr::Owner const*>(findOwner(root));
+    auto const* const found = holder ? Attr::map(*holder)[key] : nullptr;
+    if constexpr (Attr::ofEntities) {
+      return found ? "a member" : "nothing";
+    } else {
+      return found ? describedValue(found->value()) : "nothing";
+    }
+  };
+  if constexpr (Attr::ofEntities) {
+    planMembers<Attr>(plan, owner, key);
+  } else {
+    planValues<Attr>(plan, owner, key);
+  }
+  return plan;
+}
+
+template <class Attr>
+void ReplicaWriter::planMembers(Plan& plan, typename Attr::Owner& owner,
+                                typename Attr::Key const& key) {
+  Kiv::Ptr<typename Attr::Owner> const held = &owner;
+  auto const make = [held, arguments = values_.argumentsFor<Attr>(random_, key)] {
+    std::apply([&](auto const&... each) { Attr::add(*held, each...); }, arguments);
+  };
+  if (!Attr::map(owner).contains(key)) {
+    plan.what = "created";
+    plan.make = make;
+  } else if (random_.oneIn(2)) {
+    plan.what = "deleted";
+    plan.make = [held, key] { Attr::del(*held, key); };
+  } else {
+    plan.what = "made anew";
+    plan.isAnew = true;
+    plan.make = [held, key, make] {
+      Attr::del(*held, key);
+      make();
+    };
+  }
+}
+
+template <class Attr>
+void ReplicaWriter::planValues(Plan& plan, typename Attr::Owner& owner,
+                               typename Attr::Key const& key) {
+  Kiv::Ptr<typename Attr::Owner> const held = &owner;
+  plan.isValue = true;
+  if (Attr::map(owner).contains(key) && random_.oneIn(3)) {
+    plan.what = "deleted";
+    plan.make = [held, key] { Attr::del(*held, key); };
+    return;
+  }
+  auto const arguments = values_.argumentsFor<Attr>(random_, key);
+  plan.what =
+      "set to " + describedValue(std::get<std::tuple_size_v<decltype(arguments)> - 1>(arguments));
+  plan.make = [held, arguments] {
+    std::apply([&](auto const&... each) { Attr::add(*held, each...); }, arguments);
+  };
+}
+
+}  // namespace Simulation

@@ -1,0 +1,149 @@
+#include "tests/simulation/timeline.h"
+
+#include <algorithm>
+#include <map>
+
+namespace Simulation {
+
+using Kind = Event::Kind;
+
+std::string Event::text() const {
+  static constexpr char const* names[] = {"announced", "opened",     "closed", "named",
+                                          "attribute", "a chunk of", "ended"};
+  std::string line = "#";
+  line.append(std::to_string(time)).append(" on connection ").append(std::to_string(connection));
+  line.append(": ").append(names[static_cast<int>(kind)]);
+  if (kind != Kind::ended) {
+    line.append(" ").append(path.empty() ? "the root" : path);
+  }
+  return line.append(byMode ? " (by a mode)" : "").append(isStray ? " (it was not open)" : "");
+}
+
+void Timeline::add(Event event) {
+  event.isStray =
+      event.kind == Kind::closed && !openAt(event.path, event.connection, event.time + 1);
+  events_.push_back(std::move(event));
+}
+
+Event const* Timeline::openAt(std::string const& collection, unsigned connection,
+                              Clock time) const {
+  Event const* open = nullptr;
+  for (Event const& event : events_) {
+    if (event.time >= time || event.connection != connection) {
+      continue;
+    }
+    if (event.kind == Kind::ended) {
+      open = nullptr;
+    } else if (event.path == collection && event.kind == Kind::opened) {
+      open = &event;
+    } else if (event.path == collection && event.kind == Kind::closed && !event.isStray) {
+      open = nullptr;
+    }
+  }
+  return open;
+}
+
+bool Timeline::isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const {
+  // A member made or found for an announcement has its adapter before a reactor hears of it; a
+  // value is taken for named only once its message has been applied.
+  return std::ranges::any_of(events_, [&](Event const& event) {
+    bool const names = (event.kind == Kind::named && event.time < to) ||
+                       (event.kind == Kind::announced && event.time <= to);
+    return names && event.connection == connection && event.path == member && event.time > from;
+  });
+}
+
+Event const* Timeline::after(Kind kind, std::string const& path, unsigned connection,
+                             Clock time) const {
+  auto const found = std::ranges::find_if(events_, [&](Event const& event) {
+    return event.kind == kind && event.connection == connection && event.path == path &&
+           event.time > time;
+  });
+  return found == events_.end() ? nullptr : &*found;
+}
+
+Event const* Timeline::before(Kind kind, std::string const& path, unsigned connection,
+                              Clock time) const {
+  auto const found = std::ranges::find_if(events_, [&](Event const& event) {
+    return event.kind == kind && event.connection == connection && event.path == path &&
+           event.time < time;
+  });
+  return found == events_.end() ? nullptr : &*found;
+}
+
+Event const* Timeline::openingAfter(std::string const& collection, unsigned connection,
+                                    Clock time) const {
+  return after(Kind::opened, collection, connection, time);
+}
+
+bool Timeline::isInsideTransmission(unsigned connection) const {
+  std::map<std::string, bool> open;
+  for (Event const& event : events_) {
+    if (event.connection != connection) {
+      continue;
+    }
+    if (event.kind == Kind::ended) {
+      open.clear();
+    } else if (event.kind == Kind::opened || (event.kind == Kind::closed && !event.isStray)) {
+      open[event.path] = event.kind == Kind::opened;
+    }
+  }
+  return std::ranges::any_of(open, [](auto const& entry) { return entry.second; });
+}
+
+bool Timeline::isHalfwayThroughRootString(unsigned connection, Clock time) const {
+  std::map<std::string, bool> halfway;
+  for (Event const& event : events_) {
+    bool const ofRoot = event.path.find_first_of(".[") == std::string::npos;
+    if (event.connection != connection || event.time >= time) {
+      continue;
+    }
+    if (event.kind == Kind::ended) {
+      halfway.clear();
+    } else if (ofRoot && (event.kind == Kind::chunk || event.kind == Kind::attribute)) {
+      halfway[event.path] = event.kind == Kind::chunk;
+    }
+  }
+  return std::ranges::any_of(halfway, [](auto const& entry) { return entry.second; });
+}
+
+bool Timeline::isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const {
+  bool halfway = false;
+  for (Event const& event : events_) {
+    if (event.connection == connection && event.time < time) {
+      halfway = event.kind == Kind::ended                             ? false
+                : event.path == path && event.kind == Kind::chunk     ? true
+                : event.path == path && event.kind == Kind::attribute ? false
+                                                                      : halfway;
+    }
+  }
+  return halfway;
+}
+
+std::string Timeline::around(unsigned connection, Clock time, bool whole) const {
+  std::ptrdiff_t const shownAround = whole ? std::ssize(events_) : 8;
+  std::vector<Event const*> ours;
+  for (Event const& event : events_) {
+    if (event.connection == connection && event.kind != Kind::chunk) {
+      ours.push_back(&event);
+    }
+  }
+  std::ptrdiff_t const moment =
+      std::ranges::find_if(ours, [&](Event const* event) { return event->time > time; }) -
+      ours.begin();
+  std::string const theMoment = "  #" + std::to_string(time) + " the write, or the end\n";
+  std::string lines;
+  for (std::ptrdiff_t index = std::max<std::ptrdiff_t>(0, moment - shownAround);
+       index < std::min<std::ptrdiff_t>(std::ssize(ours), moment + shownAround); ++index) {
+    if (index == moment) {
+      lines += theMoment;
+    }
+    lines.append("  ").append(ours[static_cast<std::size_t>(index)]->text()).append("\n");
+  }
+  if (moment == std::ssize(ours)) {
+    lines += theMoment;
+  }
+  return lines;
+}
+
+}  // namespace Simulation

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Simulation {
+
+/// Counts the events of a run, and the writes among them: one clock for both.
+using Clock = unsigned long long;
+
+/// Something that the replica was delivered, as far as it bears on a write. Paths are a
+/// snapshot's: `community`, `community['c']`, `community['c'].acl`; the root's own is empty.
+struct Event {
+  enum class Kind {
+    announced,  ///< an entity: the root, or a member, which is named too
+    opened,     ///< a collection's full transmission, by markers or with a mode
+    closed,
+    named,      ///< a member of a collection that is open, or may be
+    attribute,  ///< a value of a scalar, or the last chunk of a string
+    chunk,      ///< a chunk of a string that is not its last
+    ended,      ///< the connection
+  };
+
+  Kind kind;
+  Clock time;  ///< the same for all events of one frame
+  unsigned connection;
+  std::string path;
+  bool byMode = false;
+  bool isStray = false;  ///< a closing of a transmission that this connection had not opened
+  std::vector<std::string> members = {};  ///< of an opening: those that the replica held then
+
+  std::string text() const;
+};
+
+/// What the replica has been delivered in one round, and what that says about a moment in it.
+/// No transmission outlasts a round, so nothing of an earlier one bears on this one.
+class Timeline {
+ public:
+  /// Takes a closing that opens nothing for a stray one.
+  void add(Event event);
+  void clear() { events_.clear(); }
+  Event const& last() const { return events_.back(); }
+  bool hasStrayClosing() const {
+    return std::ranges::any_of(events_, [](Event const& event) { return event.isStray; });
+  }
+
+  /// The opening of the transmission of `collection` that was open at `time`, or null.
+  Event const* openAt(std::string const& collection, unsigned connection, Clock time) const;
+  /// Whether `member` was named after `from`: by a frame before the one at `to`, or by that one's
+  /// announcement of it.
+  bool isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const;
+  /// The first opening of `collection` after `time`, or null.
+  Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
+  /// The first event of this kind for `path` after `time`, or before it; or null.
+  Event const* after(Event::Kind kind, std::string const& path, unsigned connection,
+                     Clock time) const;
+  Event const* before(Event::Kind kind, std::string const& path, unsigned connection,
+                      Clock time) const;
+  /// Whether a transmission is open on `connection` now.
+  bool isInsideTransmission(unsigned connection) const;
+  /// Whether a string of the root was on its way at `time`: a chunk had come, the last not yet.
+  bool isHalfwayThroughRootString(unsigned connection, Clock time) const;
+  /// The same for the string attribute at `path`.
+  bool isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const;
+
+  /// The events of `connection` around `time`, or all of them, a line each, with the moment
+  /// itself among them.
+  std::string around(unsigned connection, Clock time, bool whole = false) const;
+
+ private:
+  std::vector<Event> events_;
+};
+
+}  // namespace Simulation
