@@ -2,7 +2,6 @@
 
 #include "tests/simulation/crossing.h"
 
-#include "tests/support/heap.h"
 #include "tests/support/link.h"
 
 namespace Simulation {
@@ -89,13 +88,12 @@ void Crossing::playRound() {
   framing_ = framing < 2 ? Framing::newConnection : framing == 2 ? Framing::mode : Framing::markers;
   reactorsAct_ = !random_.oneIn(4);
   reactorsRaise_ = random_.oneIn(6);
-  memoryRunsOut_ = random_.oneIn(4);
   wiresGetCut_ = random_.oneIn(3);
   wholeResends_ = random_.oneIn(2);
   changePercent_ = 5 + random_.below(40);
   firstHotSpot_ = random_.next();
   hotSpots_ = random_.amount(5);
-  hasRaised_ = hasStarved_ = false;
+  hasRaised_ = false;
   makeStale(framing_);
   storm(20 + random_.below(400));
   drain();
@@ -127,7 +125,6 @@ void Crossing::step() {
 /// Everything that is due is sent, and every transmission is finished.
 void Crossing::drain() {
   Kiv::ScopedValue const noCuts(wiresGetCut_, false);
-  Kiv::ScopedValue const noShortage(memoryRunsOut_, false);
   for (int round = 0, quietRounds = 0; quietRounds < 2; ++round) {
     if (round == 100'000) {
       ::Simulation::fail(std::string("the connections never came to rest\n") + roundText() +
@@ -185,6 +182,7 @@ void Crossing::connect() {
   }
   wasOpen_ = {true, true};
   begun_.push_back({clock_, serial_, Framing::newConnection});
+  lastConnected_ = clock_;
   ++reached_.newConnections;
   end(writerSide).publish(source_);
   if (std::exchange(owesStrayClosing_, false) && random_.oneIn(2)) {
@@ -237,12 +235,10 @@ void Crossing::closed(unsigned side) {
   std::string const error(end(side).lastError());
   std::string const who = side == writerSide ? "the writer's" : "the replica's";
   if (!isCut_) {
-    // Only a failure may close a connection, and then it says which.
-    if (error.empty() || !hasStarved_) {
-      ::Simulation::fail(who + " connection closed by itself: '" + error + "'\n" + roundText());
-    }
-    isCut_ = true;
-    cutSide_ = side;
+    // Nothing that the storm does is to close a connection: a cut closes one end, and the other
+    // notices.
+    ::Simulation::fail(who + " connection closed by itself: '" + error + "'\n" + roundText() +
+                       history(serial_, clock_));
   }
   if (side != replicaSide) {
     return;
@@ -255,17 +251,7 @@ void Crossing::closed(unsigned side) {
   timeline_.add({Event::Kind::ended, ++clock_, serial_, ""});
 }
 
-void Crossing::changePace() {
-  auto const anyPace = [&] {
-    return random_.oneIn(8)   ? Lane::stalled
-           : random_.oneIn(2) ? Lane::fastest
-                              : 6 + random_.below(12);
-  };
-  for (Lane& lane : lanes_) {
-    lane.writePace = anyPace();
-    lane.readPace = anyPace();
-  }
-}
+void Crossing::changePace() { Simulation::changePace(lanes_, random_); }
 
 bool Crossing::isAtRest() const {
   bool const allRead = lanes_[0].read == lanes_[0].written && lanes_[1].read == lanes_[1].written;
@@ -408,8 +394,10 @@ void Crossing::setContact() {
 
 // The replica.
 
-void Crossing::write(bool byReactor) {
-  std::optional<Plan> plan = replicaWriter_.plan(*replica_, pickSpot());
+void Crossing::write(bool byReactor, std::string const& within) {
+  std::optional<Plan> plan = within.empty()
+                                 ? replicaWriter_.plan(*replica_, pickSpot())
+                                 : replicaWriter_.planWithin(*replica_, within, pickSpot());
   if (!plan) {
     return;
   }
@@ -441,26 +429,15 @@ void Crossing::write(bool byReactor) {
 /// Makes the change and sees whether the replica refused it.
 void Crossing::make(Write& write) {
   Kiv::U64 const refusals = end(replicaSide).refusedMessages();
-  // Where it hurts most: as a sweep makes a stale member this end's own.
-  write.starved = write.isInSweep && memoryRunsOut_ && random_.oneIn(2);
-  Support::Shortage shortage(Support::Shortage::Kind::once, random_.below(8));
   {
     // The application's change is no reactor's: none answers it.
     Kiv::ScopedValue const answered(reactorsAct_, write.byReactor && reactorsAct_);
-    std::optional<Support::Shortage::Scope> scarce;
-    if (write.starved) {
-      scarce.emplace(shortage);
-    }
     try {
       write.make();
     } catch (Kiv::Exception const&) {
       // Refused at once; the spot shows whether anything changed.
-    } catch (std::bad_alloc const&) {
     }
   }
-  write.starved = shortage.hasStruck();
-  reached_.shortages += write.starved;
-  hasStarved_ = hasStarved_ || write.starved;
   write.refused = end(replicaSide).refusedMessages() != refusals;
 }
 
@@ -476,11 +453,29 @@ void Crossing::react() {
     Kiv::throwRangeException("a reactor objects to what the sweep does");
   }
   // Sweeps are where a reactor's change is this end's own although the member is in doubt.
-  if (random_.oneIn(frameCloses_ && frame_ != 0 ? 2 : 5)) {
+  bool const sweeps = frameCloses_ && frame_ != 0;
+  if (std::optional<std::string> const stale = sweeps ? pickStale() : std::nullopt;
+      stale && random_.oneIn(3)) {
+    write(true, *stale);
+  } else if (random_.oneIn(sweeps ? 2 : 5)) {
     write(true);
   } else if (wiresGetCut_ && random_.oneIn(40)) {
     cut(random_.below(2));
   }
+}
+
+/// A member that the transmission closing now has not named, which the sweep is yet to delete.
+std::optional<std::string> Crossing::pickStale() {
+  std::vector<std::string> stale;
+  for (Event const* const closing : timeline_.madeAt(frame_, Event::Kind::closed)) {
+    Event const* const open = timeline_.openAt(closing->path, serial_, frame_);
+    for (std::string const& member : open ? open->members : std::vector<std::string>{}) {
+      if (!timeline_.isNamed(member, serial_, open->time, frame_) && entityAt(*replica_, member)) {
+        stale.push_back(member);
+      }
+    }
+  }
+  return stale.empty() ? std::nullopt : std::optional(random_.among(stale));
 }
 
 bool Crossing::dropsDeletionsOf(Kiv::EntityId id) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 
 #include "tests/simulation/feed.h"
@@ -10,21 +11,30 @@
 
 namespace Simulation {
 
-/// The path of `entity` within `root`, as a snapshot writes it, if it is there.
-std::optional<std::string> pathWithin(Kiv::Entity const& root, Kiv::Entity const& entity);
-
 /// One run of the crossing storm: a writer and a replica that writes too, while the writer sends
 /// its whole state. The writer's full transmissions come by markers on a new connection after a
 /// cut, or by hand on the connection that is open: within a synchronisation mode, or by markers
 /// one collection after another, now and then with the members sent whole. Meanwhile the replica's
 /// application and reactors change things at every depth of the tree, the writer sends strings
-/// longer than a frame, reactors raise, memory runs out and connections are cut.
+/// longer than a frame, reactors raise and connections are cut. Memory never runs out: which
+/// allocation fails would depend on the target, and a seed must run the same on every one.
 ///
 /// Each round ends at rest, and then every write of the replica that nothing later overwrote is
 /// held to the rule of the attribute log: it was refused as it was made, or it stands on both
-/// ends, or it is one of the crossings that the docs name, which the run tells from what it had
-/// delivered to the replica at that moment. Beyond those the ends are equal, nothing is in doubt
-/// and nothing is half received.
+/// ends, or it is one of the crossings that the docs name. The run tells those from what it had
+/// delivered to the replica as the write was made:
+///
+/// - a write is in a window if a transmission of a collection above it had opened and not closed,
+///   and had not named the member that leads to it; or if it changes that collection's members
+///   between markers; or if the writer's value of it was half received. Only there may a replica
+///   that may write refuse it, unless memory ran out;
+/// - outside a window, it crosses the writer's frames if an opening of a collection above it came
+///   after it, or if its entity had been announced and one of its attributes came after it.
+///
+/// A write lost with a connection that was cut is repaired by the next.
+/// Beyond the writes the ends are equal, nothing is left to send or half received, no member is in
+/// doubt, a closing that a connection did not open deletes nothing, and a stream that ends inside
+/// a transmission says so.
 class Crossing {
  public:
   Crossing(std::uint64_t seed, CrossingReached& reached);
@@ -46,7 +56,6 @@ class Crossing {
     bool byReactor = false;
     bool refused = false;  ///< the refusal count rose meanwhile
     bool mayNotWrite = false;
-    bool starved = false;       ///< an allocation failed meanwhile
     bool isInSweep = false;     ///< made in answer to a closing
     bool followsRaise = false;  ///< a reactor had raised earlier in the round
     std::string intended;       ///< the spot's state right after
@@ -96,7 +105,9 @@ class Crossing {
   void setContact();
 
   // The replica.
-  void write(bool byReactor);
+  /// Somewhere, or within the member at `within`.
+  void write(bool byReactor, std::string const& within = {});
+  std::optional<std::string> pickStale();
   void make(Write& write);
   void react();
   void delivered(Support::Frame const& frame);
@@ -109,7 +120,8 @@ class Crossing {
 
   // The checks, once a round is at rest.
   void judge();
-  void judge(Write const& write);
+  /// What is wrong with the write, if anything.
+  std::optional<std::string> judge(Write const& write);
   bool isSuperseded(std::size_t index) const;
   /// Where a write fell into a transmission that could still overrule it.
   struct Window {
@@ -121,6 +133,7 @@ class Crossing {
   std::optional<std::string> crossingOf(Write const& write) const;
   void checkNothingIsStuck() const;
   void checkEndsAreEqual();
+  std::string lastWriteAt(std::string const& path) const;
   void checkNothingIsInDoubt() const;
   template <class E>
   void checkNothingIsInDoubt(E const& entity, std::string const& path) const;
@@ -128,7 +141,7 @@ class Crossing {
   std::string pathOf(Write const& write) const;
   std::string roundText() const;
   std::string history(unsigned connection, Clock time) const;
-  [[noreturn]] void fail(Write const& write, std::string const& why) const;
+  std::string described(Write const& write, std::string const& why) const;
 
   Random random_;
   CrossingReached& reached_;
@@ -158,7 +171,6 @@ class Crossing {
   Framing framing_ = Framing::newConnection;
   bool reactorsAct_ = false;
   bool reactorsRaise_ = false;
-  bool memoryRunsOut_ = false;
   bool wiresGetCut_ = false;
   bool wholeResends_ = false;
   bool dropsDeletions_ = false;
@@ -168,7 +180,6 @@ class Crossing {
   ByHand byHand_;
   bool owesStrayClosing_ = false;
   bool hasRaised_ = false;
-  bool hasStarved_ = false;
 
   // What happened in it.
   Clock clock_ = 0;
@@ -180,7 +191,8 @@ class Crossing {
   Timeline timeline_;
   std::vector<Write> writes_;
   std::vector<Begun> begun_;
-  std::set<std::string> diverged_;  // spots that refused or crossed writes have set apart
+  std::map<std::string, Clock> diverged_;  // spots that refused or crossed writes set apart, when
+  Clock lastConnected_ = 0;
 };
 
 }  // namespace Simulation

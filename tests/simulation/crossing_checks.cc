@@ -35,16 +35,31 @@ bool isAtOrUnder(std::string const& path, std::string const& spot) {
 
 }  // namespace
 
+/// All writes of a round are judged before it fails, since one fault often hides another.
 void Crossing::judge() {
+  std::vector<std::pair<Write const*, std::string>> failures;
   for (std::size_t index = 0; index < writes_.size(); ++index) {
     Write const& write = writes_[index];
     // What the write replaced, whatever had set it apart, is gone.
     std::erase_if(diverged_,
-                  [&](std::string const& spot) { return isAtOrUnder(spot, write.spot); });
-    if (!isSuperseded(index)) {
-      judge(write);
+                  [&](auto const& apart) { return isAtOrUnder(apart.first, write.spot); });
+    if (std::optional<std::string> const why = isSuperseded(index) ? std::nullopt : judge(write)) {
+      failures.emplace_back(&write, *why);
     }
   }
+  if (failures.empty()) {
+    return;
+  }
+  constexpr std::size_t shown = 4;
+  auto const& [first, why] = failures.front();
+  std::string text = described(*first, why) + roundText() + history(first->connection, first->time);
+  for (std::size_t index = 1; index < std::min(failures.size(), shown); ++index) {
+    text += "and " + described(*failures[index].first, failures[index].second);
+  }
+  if (failures.size() > shown) {
+    text += "and " + std::to_string(failures.size() - shown) + " more such writes\n";
+  }
+  ::Simulation::fail(text);
 }
 
 /// Only a write that no later one overwrote, at its spot or above, can be held to anything.
@@ -54,10 +69,10 @@ bool Crossing::isSuperseded(std::size_t index) const {
       [&](Write const& later) { return isAtOrUnder(writes_[index].spot, later.spot); });
 }
 
-void Crossing::judge(Write const& write) {
-  if (std::ranges::any_of(diverged_,
-                          [&](auto const& spot) { return isAtOrUnder(write.spot, spot); })) {
-    return;  // what it is in was kept apart, so nothing under it could travel
+std::optional<std::string> Crossing::judge(Write const& write) {
+  if (std::ranges::any_of(
+          diverged_, [&](auto const& apart) { return isAtOrUnder(write.spot, apart.first); })) {
+    return std::nullopt;  // what it is in was kept apart, so nothing under it could travel
   }
   bool const stands =
       write.probe(*replica_) == write.intended && write.probe(*source_) == write.intended;
@@ -65,28 +80,29 @@ void Crossing::judge(Write const& write) {
   reached_.insideWindows += window.has_value();
   if (write.refused) {
     ++reached_.refused;
-    // Where this end may write and memory did not run out, only a transmission refuses.
-    if (!window && !write.mayNotWrite && !write.starved) {
-      fail(write, "it was refused, though no transmission that could overrule it was open");
+    diverged_[write.spot] = write.time;  // kept here, and not sent
+    // Where this end may write, only a transmission that could overrule it refuses.
+    if (!window && !write.mayNotWrite) {
+      return "it was refused, though no transmission that could overrule it was open";
     }
-    diverged_.insert(write.spot);  // kept here, and not sent
-    return;
+    return std::nullopt;
   }
   if (write.connection != serial_) {
-    reached_.lostInCuts += !stands;  // a failure or a cut showed; the next connection repairs it
-    return;
+    reached_.lostInCuts += !stands;  // lost in a cut, which the next connection repairs
+    return std::nullopt;
   }
   // Crossed writes may leave each end with the other's value, in all that they made.
   bool const crossed = !window && crossingOf(write);
   if (crossed) {
-    diverged_.insert(write.spot);
+    diverged_[write.spot] = write.time;
   }
   reached_.crossed += crossed && !stands;
-  if (!stands && !crossed) {
-    fail(write, std::string("it was not refused, and it does not stand: the replica has ") +
-                    brief(write.probe(*replica_)) + ", the writer " + brief(write.probe(*source_)) +
-                    (window ? "; it was made " + window->words : ""));
+  if (stands || crossed) {
+    return std::nullopt;
   }
+  return std::string("it was not refused, and it does not stand: the replica has ") +
+         brief(write.probe(*replica_)) + ", the writer " + brief(write.probe(*source_)) +
+         (window ? "; it was made " + window->words : "");
 }
 
 /// The transmission, open as the write was made, that could still overrule it.
@@ -161,22 +177,27 @@ void Crossing::checkEndsAreEqual() {
   std::string uncovered;
   for (std::string const& path : Support::differingPaths(writers, replicas)) {
     std::string const collection = path.ends_with(".size") ? path.substr(0, path.size() - 5) : "";
-    auto const covering = std::ranges::find_if(diverged_, [&](std::string const& spot) {
-      return isAtOrUnder(path, spot) || (!collection.empty() && spot.starts_with(collection + "["));
+    auto const covering = std::ranges::find_if(diverged_, [&](auto const& apart) {
+      return isAtOrUnder(path, apart.first) ||
+             (!collection.empty() && apart.first.starts_with(collection + "["));
     });
     if (covering != diverged_.end()) {
-      stillApart.insert(*covering);
-    } else if (!isDerived(path) && std::ranges::count(uncovered, '\n') < 4) {
+      stillApart.insert(covering->first);
+    } else if (!isDerived(path) && std::ranges::count(uncovered, '\n') < 6) {
       uncovered += "  " + brief(path) + ": the writer has " +
                    brief(Support::valueAt(writers, path)) + ", the replica " +
-                   brief(Support::valueAt(replicas, path)) + "\n";
+                   brief(Support::valueAt(replicas, path)) + "\n" + lastWriteAt(path);
     }
   }
   if (!uncovered.empty()) {
     ::Simulation::fail(std::string("the ends differ where no write was refused or crossed:\n") +
                        uncovered + roundText() + history(serial_, clock_));
   }
-  diverged_ = std::move(stillApart);
+  // A member that was kept and not sent stays apart from the writer's, unseen, until a new
+  // connection sends everything again: only then have the ends come together for good.
+  std::erase_if(diverged_, [&](auto const& apart) {
+    return !stillApart.contains(apart.first) && apart.second < lastConnected_;
+  });
 }
 
 /// The entities of a tree whose adapters on `out` have something half received, as lines.
@@ -205,6 +226,20 @@ std::string openFlowIns(Kiv::Entity const& root, Kiv::Ptr<Kiv::NboAttrLog::Out> 
   };
   visit(root, "");
   return lines;
+}
+
+/// The replica's last write in the round at `path` or above it, as a line; none if there is none.
+std::string Crossing::lastWriteAt(std::string const& path) const {
+  std::string const collection = path.ends_with(".size") ? path.substr(0, path.size() - 5) : "";
+  auto const last = std::ranges::find_if(writes_.rbegin(), writes_.rend(), [&](Write const& write) {
+    return isAtOrUnder(path, write.spot) ||
+           (!collection.empty() && write.isMember && write.chain.back().collection == collection);
+  });
+  return last == writes_.rend()
+             ? ""
+             : "    last written there by #" + std::to_string(last->time) + ": " +
+                   brief(last->spot) + " " + brief(last->what) +
+                   (last->refused ? ", refused" : "") + "\n    path: " + pathOf(*last) + "\n";
 }
 
 void Crossing::checkNothingIsStuck() const {
@@ -286,10 +321,14 @@ std::string Crossing::pathOf(Write const& write) const {
   path += window            ? std::string(", ") + window->kind
           : write.isInSweep ? ", during a sweep"
                             : ", outside any window";
+  bool const stringCame = std::ranges::any_of(write.chain, [&](Step const& step) {
+    Event const* const open = timeline_.openAt(step.collection, write.connection, write.time);
+    return open && timeline_.hasRootStringArrived(write.connection, open->time, write.time);
+  });
   path += timeline_.isHalfwayThroughRootString(write.connection, write.time)
               ? ", a string of the root half received"
-              : "";
-  path += write.starved ? ", an allocation failed" : "";
+          : stringCame ? ", a string of the root received in the window"
+                       : "";
   path += write.mayNotWrite ? ", the replica may not write" : "";
   path += write.followsRaise ? ", after a reactor raised" : "";
   path += end(writerSide).unknownEntities() != 0 ? ", the writer met unknown entities" : "";
@@ -302,7 +341,7 @@ std::string Crossing::roundText() const {
                                              "markers by hand"};
   return std::string("round: ") + framings[static_cast<int>(framing_)] +
          (wholeResends_ ? ", members sent whole" : "") + (wiresGetCut_ ? ", cuts" : "") +
-         (hasRaised_ ? ", a reactor raised" : "") + (hasStarved_ ? ", an allocation failed" : "") +
+         (hasRaised_ ? ", a reactor raised" : "") +
          (mayNotWrite_ ? ", the replica may not write" : "") + ", connection " +
          std::to_string(serial_) + "\n" + endText(end(writerSide), "writer") +
          endText(end(replicaSide), "replica");
@@ -321,11 +360,10 @@ std::string Crossing::history(unsigned connection, Clock time) const {
   return text;
 }
 
-void Crossing::fail(Write const& write, std::string const& why) const {
-  ::Simulation::fail(std::string("write #") + std::to_string(write.time) + " on connection " +
-                     std::to_string(write.connection) + ": " + brief(write.spot) + " " +
-                     brief(write.what) + ": " + why + "\npath: " + pathOf(write) + "\n" +
-                     roundText() + history(write.connection, write.time));
+std::string Crossing::described(Write const& write, std::string const& why) const {
+  return "write #" + std::to_string(write.time) + " on connection " +
+         std::to_string(write.connection) + ": " + brief(write.spot) + " " + brief(write.what) +
+         ": " + why + "\npath: " + pathOf(write) + "\n";
 }
 
 }  // namespace Simulation

@@ -45,34 +45,6 @@ typename Attr::Key keyIn(Support::Frame const& frame) {
 
 }  // namespace
 
-/// The path of `entity` within `root`, if it is there.
-std::optional<std::string> pathWithin(Kiv::Entity const& root, Kiv::Entity const& entity) {
-  if (&entity == &root) {
-    return "";
-  }
-  Kiv::Ptr<Kiv::Entity> const parent = entity.parent();
-  std::optional<std::string> const above = parent && !dynamic_cast<Kiv::Dir const*>(parent.ptr())
-                                               ? pathWithin(root, *parent)
-                                               : std::nullopt;
-  if (!above) {
-    return std::nullopt;
-  }
-  std::optional<std::string> path;
-  Support::visitAsItsClass(*parent, [&]<class P>(P const&) {
-    Snmp::forEach(Snmp::allAttributes<P>(), [&]<class Attr>(Attr) {
-      if constexpr (Attr::shape == Snmp::Shape::collection) {
-        if constexpr (Attr::ofEntities) {
-          if (Attr::id == entity.parentAttrId()) {
-            auto const& member = static_cast<typename Attr::Type const&>(entity);
-            path = joined(*above, Attr::name) + "[" + Support::shown(member.fwkKey()) + "]";
-          }
-        }
-      }
-    });
-  });
-  return path;
-}
-
 /// A frame has arrived whole and is about to be applied.
 void Crossing::delivered(Support::Frame const& frame) {
   checkStrayClosing();  // of the frame before, which has been applied by now
@@ -146,7 +118,7 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
   auto const open = [&]<class Attr>(Attr, bool byMode) {
     std::string const here = joined(path, Attr::name);
     events.push_back(
-        {Kind::opened, time, serial_, here, byMode, false, membersOf<Attr>(entity, here)});
+        {Kind::opened, time, serial_, here, byMode, false, false, membersOf<Attr>(entity, here)});
   };
   if (header.attributeId == Kiv::FwkAttr::syncMode && frame.payload.size() >= 4) {
     bool const opens = Log::loadNumber<Kiv::U32>(frame.payload.data()) ==
@@ -179,6 +151,7 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
         Kiv::U32 const offset = Log::loadNumber<Kiv::U32>(frame.payload.data() + 4);
         bool const isLast = offset + frame.payload.size() - Log::chunkPrefixSize == total;
         add(isLast ? Kind::attribute : Kind::chunk, here);
+        events.back().ofString = true;
       }
     } else if (!isMarker) {
       add(Kind::attribute, here);

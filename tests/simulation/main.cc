@@ -98,14 +98,13 @@ void print(CrossingReached const& reached) {
             << "\n  in a window: " << reached.insideWindows
             << "\n  during a sweep: " << reached.duringSweeps << "\n  refused: " << reached.refused
             << "\n  overruled as crossings: " << reached.crossed
-            << "\n  lost in a cut or a failure: " << reached.lostInCuts
+            << "\n  lost in a cut: " << reached.lostInCuts
             << "\ntransmissions on a new connection: " << reached.newConnections
             << "\n  in a mode: " << reached.modes
             << "\n  by markers by hand: " << reached.markersByHand
             << "\n  with members sent whole: " << reached.wholeResends
             << "\nchunks of the root's strings in a window: " << reached.stringsInWindows
             << "\nreactors that raised: " << reached.raises
-            << "\nallocations that failed: " << reached.shortages
             << "\nconnections on which the replica may not write: " << reached.readOnlyConnections
             << "\ncuts in a window: " << reached.cutsInWindows
             << "\nclosings that the connection had not opened: " << reached.strayClosings << "\n";

@@ -33,7 +33,6 @@ struct CrossingReached {
   unsigned long long wholeResends = 0;
   unsigned long long stringsInWindows = 0;
   unsigned long long raises = 0;
-  unsigned long long shortages = 0;
   unsigned long long readOnlyConnections = 0;
   unsigned long long cutsInWindows = 0;
   unsigned long long strayClosings = 0;
@@ -41,7 +40,8 @@ struct CrossingReached {
 
 /// Ends the process. An exception would not do: the dispatch swallows those that a reactor raises.
 [[noreturn]] inline void fail(std::string const& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
+  std::fwrite(what.data(), 1, what.size(), stderr);  // all of it, though a value may hold a NUL
+  std::fputc('\n', stderr);
   std::_Exit(EXIT_FAILURE);
 }
 

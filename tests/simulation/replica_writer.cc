@@ -1,6 +1,7 @@
 #include "tests/simulation/replica_writer.h"
 
 #include "tests/support/snapshot.h"
+#include "tests/support/visit.h"
 
 namespace Simulation {
 namespace {
@@ -21,6 +22,16 @@ std::string joined(std::string const& path, char const* name) {
   return path.empty() ? name : path + "." + name;
 }
 
+/// A member as its constructor made it: the same key with another description is another member.
+template <class T>
+std::string describedMember(T const& member) {
+  std::string text = "a member";
+  std::apply(
+      [&](auto... argument) { ((text += ", " + Support::shown(argument.get(member))), ...); },
+      Snmp::constructorArguments<T>());
+  return text;
+}
+
 template <class T>
 std::string describedValue(T const& value) {
   if constexpr (std::same_as<T, Kiv::String8>) {
@@ -31,6 +42,67 @@ std::string describedValue(T const& value) {
 }
 
 }  // namespace
+
+/// The path of `entity` within `root`, if it is there.
+std::optional<Step> stepTo(Kiv::Entity const& root, Kiv::Entity const& member) {
+  Kiv::Ptr<Kiv::Entity> const parent = member.parent();
+  std::optional<std::string> const above = parent && !dynamic_cast<Kiv::Dir const*>(parent.ptr())
+                                               ? pathWithin(root, *parent)
+                                               : std::nullopt;
+  if (!above) {
+    return std::nullopt;
+  }
+  std::optional<Step> step;
+  Support::visitAsItsClass(*parent, [&]<class P>(P const&) {
+    Snmp::forEach(Snmp::allAttributes<P>(), [&]<class Attr>(Attr) {
+      if constexpr (Attr::shape == Snmp::Shape::collection) {
+        if constexpr (Attr::ofEntities) {
+          if (Attr::id == member.parentAttrId()) {
+            auto const& typed = static_cast<typename Attr::Type const&>(member);
+            std::string const collection = joined(*above, Attr::name);
+            step = Step{collection, collection + "[" + Support::shown(typed.fwkKey()) + "]"};
+          }
+        }
+      }
+    });
+  });
+  return step;
+}
+
+std::optional<std::string> pathWithin(Kiv::Entity const& root, Kiv::Entity const& entity) {
+  if (&entity == &root) {
+    return "";
+  }
+  std::optional<Step> const step = stepTo(root, entity);
+  return step ? std::optional(step->member) : std::nullopt;
+}
+
+Kiv::Entity* entityAt(Kiv::Entity const& root, std::string const& path) {
+  Kiv::Entity* found = nullptr;
+  std::function<void(Kiv::Entity const&, std::string const&)> visit;
+  visit = [&](Kiv::Entity const& entity, std::string const& here) {
+    Support::visitAsItsClass(entity, [&]<class E>(E const& typed) {
+      Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr) {
+        if constexpr (Attr::shape == Snmp::Shape::collection) {
+          if constexpr (Attr::ofEntities) {
+            std::string const collection = joined(here, Attr::name);
+            for (auto const& member : Attr::map(typed)) {
+              std::string const memberPath =
+                  collection + "[" + Support::shown(member->fwkKey()) + "]";
+              if (memberPath == path) {
+                found = const_cast<typename Attr::Type*>(member.ptr());
+              } else if (path.starts_with(memberPath + ".")) {
+                visit(*member, memberPath);
+              }
+            }
+          }
+        }
+      });
+    });
+  };
+  visit(root, "");
+  return found;
+}
 
 std::string ReplicaWriter::described(Kiv::String8 const& value) {
   constexpr std::size_t longestShown = 40;
@@ -65,6 +137,27 @@ ReplicaWriter::Place ReplicaWriter::Place::into(typename Attr::Key const& key) c
 std::optional<Plan> ReplicaWriter::plan(Snmp::Config& root, Random where) {
   Place const top{"", {}, [](Kiv::Entity const& tree) { return &tree; }};
   return planIn(root, where, top, 0);
+}
+
+std::optional<Plan> ReplicaWriter::planWithin(Snmp::Config& root, std::string const& path,
+                                              Random where) {
+  Kiv::Entity* const member = entityAt(root, path);
+  if (!member) {
+    return std::nullopt;
+  }
+  Place place{path, {}, [path](Kiv::Entity const& tree) -> Kiv::Entity const* {
+                return entityAt(tree, path);
+              }};
+  // The levels above it, from the root down.
+  for (Kiv::Entity const* level = member; level != &root; level = level->parent().ptr()) {
+    place.chain.insert(place.chain.begin(), *stepTo(root, *level));
+  }
+  std::optional<Plan> planned;
+  Support::visitAsItsClass(*member, [&]<class E>(E const& typed) {
+    planned =
+        planIn(const_cast<E&>(typed), where, place, static_cast<unsigned>(place.chain.size()));
+  });
+  return planned;
 }
 
 template <class E>
@@ -156,7 +249,7 @@ std::optional<Plan> ReplicaWriter::planInCollection(typename Attr::Owner& owner,
     auto const* const holder = static_cast<typename Attr::Owner const*>(findOwner(root));
     auto const* const found = holder ? Attr::map(*holder)[key] : nullptr;
     if constexpr (Attr::ofEntities) {
-      return found ? "a member" : "nothing";
+      return found ? describedMember(*found) : "nothing";
     } else {
       return found ? describedValue(found->value()) : "nothing";
     }

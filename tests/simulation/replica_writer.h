@@ -16,6 +16,13 @@ struct Step {
   std::string member;
 };
 
+/// The path of `entity` within `root`, as a snapshot writes it, if it is there.
+std::optional<std::string> pathWithin(Kiv::Entity const& root, Kiv::Entity const& entity);
+/// The level above `member` of `root`'s tree, if it is there.
+std::optional<Step> stepTo(Kiv::Entity const& root, Kiv::Entity const& member);
+/// The member entity at `path` within `root`, or null.
+Kiv::Entity* entityAt(Kiv::Entity const& root, std::string const& path);
+
 /// A change that the replica is about to make: where and what, and how to find that spot again in
 /// either end's tree.
 struct Plan {
@@ -39,6 +46,8 @@ class ReplicaWriter {
 
   /// A change in or under `root`, at the spot that `where` picks; none if it would change nothing.
   std::optional<Plan> plan(Snmp::Config& root, Random where);
+  /// The same within `member`, a member of `root`'s tree at `path`.
+  std::optional<Plan> planWithin(Snmp::Config& root, std::string const& path, Random where);
 
   /// What `probe` gives for a string: short ones as they are, long ones by length and hash.
   static std::string described(Kiv::String8 const& value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 #include "orvane/orvane.h"
 #include "tests/simulation/random.h"
@@ -24,6 +25,17 @@ struct Lane {
   static constexpr unsigned chargePerWrite = 4 << 10;
   unsigned load = 0;
 };
+
+/// Gives both lanes of a socket pair new paces: now and then stalled, often as fast as can be.
+inline void changePace(std::array<Lane, 2>& lanes, Random& random) {
+  auto const anyPace = [&] {
+    return random.oneIn(8) ? Lane::stalled : random.oneIn(2) ? Lane::fastest : 6 + random.below(12);
+  };
+  for (Lane& lane : lanes) {
+    lane.writePace = anyPace();
+    lane.readPace = anyPace();
+  }
+}
 
 /// A real socket that moves its bytes in random amounts.
 class ThrottledStream final : public Kiv::ByteStream {

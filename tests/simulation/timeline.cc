@@ -76,6 +76,16 @@ Event const* Timeline::openingAfter(std::string const& collection, unsigned conn
   return after(Kind::opened, collection, connection, time);
 }
 
+std::vector<Event const*> Timeline::madeAt(Clock time, Kind kind) const {
+  std::vector<Event const*> made;
+  for (Event const& event : events_) {
+    if (event.time == time && event.kind == kind) {
+      made.push_back(&event);
+    }
+  }
+  return made;
+}
+
 bool Timeline::isInsideTransmission(unsigned connection) const {
   std::map<std::string, bool> open;
   for (Event const& event : events_) {
@@ -105,6 +115,13 @@ bool Timeline::isHalfwayThroughRootString(unsigned connection, Clock time) const
     }
   }
   return std::ranges::any_of(halfway, [](auto const& entry) { return entry.second; });
+}
+
+bool Timeline::hasRootStringArrived(unsigned connection, Clock from, Clock to) const {
+  return std::ranges::any_of(events_, [&](Event const& event) {
+    return event.ofString && event.connection == connection && event.time > from &&
+           event.time < to && event.path.find_first_of(".[") == std::string::npos;
+  });
 }
 
 bool Timeline::isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const {

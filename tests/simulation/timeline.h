@@ -27,7 +27,8 @@ struct Event {
   unsigned connection;
   std::string path;
   bool byMode = false;
-  bool isStray = false;  ///< a closing of a transmission that this connection had not opened
+  bool isStray = false;   ///< a closing of a transmission that this connection had not opened
+  bool ofString = false;  ///< an attribute or a chunk of a string
   std::vector<std::string> members = {};  ///< of an opening: those that the replica held then
 
   std::string text() const;
@@ -57,10 +58,14 @@ class Timeline {
                      Clock time) const;
   Event const* before(Event::Kind kind, std::string const& path, unsigned connection,
                       Clock time) const;
+  /// The events of this kind that the frame at `time` made.
+  std::vector<Event const*> madeAt(Clock time, Event::Kind kind) const;
   /// Whether a transmission is open on `connection` now.
   bool isInsideTransmission(unsigned connection) const;
   /// Whether a string of the root was on its way at `time`: a chunk had come, the last not yet.
   bool isHalfwayThroughRootString(unsigned connection, Clock time) const;
+  /// Whether a string of the root, or a chunk of one, arrived between the two moments.
+  bool hasRootStringArrived(unsigned connection, Clock from, Clock to) const;
   /// The same for the string attribute at `path`.
   bool isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const;
 

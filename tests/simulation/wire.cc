@@ -68,17 +68,7 @@ void Wire::service(unsigned side) {
   }
 }
 
-void Wire::changePace() {
-  auto const anyPace = [&] {
-    return random_.oneIn(8)   ? Lane::stalled
-           : random_.oneIn(2) ? Lane::fastest
-                              : 6 + random_.below(12);
-  };
-  for (Lane& lane : lanes_) {
-    lane.writePace = anyPace();
-    lane.readPace = anyPace();
-  }
-}
+void Wire::changePace() { Simulation::changePace(lanes_, random_); }
 
 void Wire::unthrottle() {
   for (Lane& lane : lanes_) {

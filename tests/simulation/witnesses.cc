@@ -78,13 +78,14 @@ class Witnesses::Witness : public E::Notifiee {
 };
 
 void Witnesses::watch(Kiv::Entity const& entity) {
-  auto& slot = witnesses_[&entity];
-  if (slot && slot->notifier()) {
+  auto const found = witnesses_.find(&entity);
+  if (found != witnesses_.end() && found->second->notifier()) {
     return;
   }
+  // Made first, so that memory that runs out leaves no empty slot.
   Support::visitAsItsClass(entity, [&]<class E>(E const& typed) {
     auto const witness = Kiv::make<typename Snmp::Schema<E>::template Callbacks<Witness<E>>>();
-    slot = witness;
+    witnesses_[&entity] = witness;
     witness->attach(*this, typed);
   });
 }
