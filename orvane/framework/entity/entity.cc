@@ -115,7 +115,4 @@ U64 Entity::serial() const {
 
 Ptr<Entity> Entity::withSerial(U64 serial) { return SerialTable::global().find(serial); }
 
-[[gnu::tls_model("initial-exec")]] constinit thread_local Departure const* Departure::innermost_ =
-    nullptr;
-
 }  // namespace Kiv

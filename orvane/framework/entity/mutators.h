@@ -32,33 +32,6 @@ void announce(typename Attr::Owner const& owner, Key const&... key) {
   owner.audience()->tell(owner, Attr::id, callback, &key...);
 }
 
-/// The member whose removal from a map is being announced. A reactor is told only the key, and a
-/// member is gone from its map before anybody is told; one that must know what was there, as an
-/// attribute-log adapter must know whether the peer had yet to confirm it, asks here.
-///
-/// Per thread. A removal that a reactor makes meanwhile stands in front until it has been told.
-class Departure {
- public:
-  Departure(void const* map, PtrInterface const& member) noexcept
-      : map_(map), member_(&member), outer_(std::exchange(innermost_, this)) {}
-  Departure(Departure const&) = delete;
-  Departure& operator=(Departure const&) = delete;
-  ~Departure() { innermost_ = outer_; }
-
-  /// The member that `map` is announcing the removal of, or null.
-  static PtrInterface const* from(void const* map) noexcept {
-    Departure const* const last = innermost_;
-    return last && last->map_ == map ? last->member_ : nullptr;
-  }
-
- private:
-  [[gnu::tls_model("initial-exec")]] static constinit thread_local Departure const* innermost_;
-
-  void const* map_;
-  PtrInterface const* member_;
-  Departure const* outer_;
-};
-
 /// The setter: compares, stores, announces.
 template <class Attr, class T>
 void assign(typename Attr::Owner& owner, T& field, T value) {
@@ -89,7 +62,6 @@ class Collection {
       if constexpr (std::derived_from<Member, Entity>) {
         removed->parentIs(nullptr);
       }
-      Departure const departure(&map_, *removed);
       notify(Key(removed->fwkKey()));
     }
     return removed;
