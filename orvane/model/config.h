@@ -22,7 +22,7 @@ namespace Snmp {
 ///     view(key)             the member, or null; of a value collection, the value or the default
 ///     viewIs(key)           finds the member, or makes and announces it
 ///     vrfIs(key, value)     stores and announces the value, unless an equal one is there
-///     viewDel(key or it)    removes, announces and returns it; an iterator walks on from there
+///     viewDel(key or it)    removes, announces and returns it; an iterator stays on it
 ///     viewDelAll()          removes and announces every member, one by one
 ///     viewNotify(key)       only announces
 ///     newView(key)          makes and links a member, silently, and does not look for the key
@@ -34,6 +34,14 @@ namespace Snmp {
 /// Call `viewIs`, not `newView`. `newView` is the unchecked primitive beneath it, for a key that is
 /// known to be absent. Given one that is present, it links a second member that no look-up finds
 /// and that a replica never gets: the replica holds one member with the second one's values.
+///
+/// `viewDel(it)`, as every `xDel(it)`, leaves `it` on the member that it removed, and `++it` walks
+/// on. So this removes every member, where `while (it) config->viewDel(it);` removes one and never
+/// ends:
+///
+///     for (auto it = config->viewMap().begin(); it; ++it) {
+///       config->viewDel(it);
+///     }
 ///
 /// An announcement carries the key alone. A reactor looks it up to see what has happened.
 class Config : public Kiv::Entity {
