@@ -329,7 +329,8 @@ struct Write {
   AttributeId collection;
   void (*make)(Snmp::Config& config, String8 const& name);
   bool (*stands)(Snmp::Config const& config, String8 const& name);
-  char const* sent;  ///< in the frames that carry it
+  char const* sent;  ///< in the frames that carry it; null for a deletion, which may travel as a
+                     ///< member without it
 };
 
 Write const writes[] = {
@@ -366,6 +367,39 @@ Write const writes[] = {
        return member && member->enabled() == Snmp::notifEnabled;
      },
      "enabled = 'notifEnabled'"},
+    {"create a notification config's member", notificationConfig,
+     [](Snmp::Config& c, String8 const& name) {
+       if (auto const member = c.notificationConfig(name)) {
+         member->notificationIs("s2", "");
+       }
+     },
+     [](Snmp::Config const& c, String8 const& name) {
+       auto const member = c.notificationConfig(name);
+       return member && member->notification("s2") && member->notification("s1");
+     },
+     "notification('s2', '') is #"},
+    {"delete a notification config's member", notificationConfig,
+     [](Snmp::Config& c, String8 const& name) {
+       if (auto const member = c.notificationConfig(name)) {
+         member->notificationDel("s1");
+       }
+     },
+     [](Snmp::Config const& c, String8 const& name) {
+       auto const member = c.notificationConfig(name);
+       return member && !member->notification("s1");
+     },
+     nullptr},
+    {"delete a view's subtree", view,
+     [](Snmp::Config& c, String8 const& name) {
+       if (auto const member = c.view(name)) {
+         member->subtreeDel("1.3");
+       }
+     },
+     [](Snmp::Config const& c, String8 const& name) {
+       auto const member = c.view(name);
+       return member && member->subtreeMap().empty();
+     },
+     nullptr},
     {"a notification config's own strip", notificationConfig,
      [](Snmp::Config& c, String8 const& name) {
        if (auto const member = c.notificationConfig(name)) {
@@ -425,12 +459,18 @@ bool hasViewWritten(Snmp::Config const& config, String8 const& stale) {
 std::vector<Row> otherRows() {
   std::vector<Row> rows;
   for (Framing const framing : framings) {
-    // A member of a member that the writer names, written before it is named.
-    rows.push_back(
-        {"s1 of the notification config that is named later", framing, notificationConfig,
-         Window::opening,
-         [](Snmp::Config& c, String8 const&) { s1Of(c, "kept")->enabledIs(Snmp::notifEnabled); },
-         nullptr, collided});
+    // A member that the writer names, or a member of it, written before it is named.
+    for (bool const onNewConnection : {false, true}) {
+      rows.push_back(
+          {"s1 of the notification config that is named later", framing, notificationConfig,
+           Window::opening,
+           [](Snmp::Config& c, String8 const&) { s1Of(c, "kept")->enabledIs(Snmp::notifEnabled); },
+           nullptr, collided, onNewConnection});
+      rows.push_back({"the acl of the community that is named later", framing, community,
+                      Window::opening,
+                      [](Snmp::Config& c, String8 const&) { c.community("b")->aclIs("x"); },
+                      nullptr, collided, onNewConnection});
+    }
     // A string of the root inside the window, whole or in chunks, leaves it as it is.
     for (Contact const& contact : contacts) {
       std::string const after = std::string("after ") + contact.what + ", ";
@@ -614,6 +654,9 @@ TEST(InDoubt, ATransmissionEndsWithItsConnectionAndACloseThatAnotherOpenedDelete
 
 TEST(InDoubt, AWriteToAKeptMemberTravelsToAPeerThatSendsNoTransmissionOfItsCollection) {
   for (Write const& write : writes) {
+    if (!write.sent) {
+      continue;
+    }
     SCOPED_TRACE(write.what);
     Ends ends;
     ends.hangUpAtRest();
