@@ -28,6 +28,19 @@ Frame notificationConfigNamed(char const* name, EntityId its) {
   return member(root, notificationConfig, text(name) + text(""), its);
 }
 
+/// The peer's configuration, announced as `root`.
+Frame rootAnnouncement() { return announcement(text("Snmp::Config"), text("snmp"), root); }
+
+/// A replica in `dir`, filled by a connection that sends `frames` and then ends.
+Ptr<Snmp::Config> keptFrom(Ptr<Kiv::Dir> const& dir, std::initializer_list<Frame> frames) {
+  Support::RawPeer first(Access::shared(), dir);
+  first.send(rootAnnouncement());
+  for (Frame const& frame : frames) {
+    first.send(frame);
+  }
+  return dir->entity<Snmp::Config>("snmp");
+}
+
 /// Services the connection until it has noticed that the peer hung up.
 void hearHangUp(Support::RawPeer& peer) {
   peer.hangUp();
@@ -127,18 +140,10 @@ TEST(Probe, AStreamThatEndsInsideAModeClosesWithAnErrorAndOneThatEndsAfterAnAbor
 
 TEST(Probe, AnAbortOnOneConnectionLeavesNothingForACloseOnTheNext) {
   auto const dir = Kiv::make<Kiv::Dir>();
-  auto const announce = announcement(text("Snmp::Config"), text("snmp"), root);
-  Ptr<Snmp::Config> config;
-  {
-    Support::RawPeer first(Access::shared(), dir);
-    first.send(announce);
-    for (Frame const& frame :
-         {member(root, view, text("a"), {13}), marker(root, view, Marker::open),
-          marker(root, view, Marker::abort)}) {
-      first.send(frame);
-    }
-    config = dir->entity<Snmp::Config>("snmp");
-  }
+  auto const announce = rootAnnouncement();
+  Ptr<Snmp::Config> const config =
+      keptFrom(dir, {member(root, view, text("a"), {13}), marker(root, view, Marker::open),
+                     marker(root, view, Marker::abort)});
   Support::RawPeer second(Access::shared(), dir);
   second.send(announce);
   second.send(marker(root, view, Marker::close));
@@ -151,19 +156,12 @@ TEST(Probe, AnAbortOnOneConnectionLeavesNothingForACloseOnTheNext) {
 
 TEST(Probe, OnANewConnectionAWriteToAMemberThePeerHasNotNamedIsHeldOrTravelsWhole) {
   auto const dir = Kiv::make<Kiv::Dir>();
-  auto const announce = announcement(text("Snmp::Config"), text("snmp"), root);
-  Ptr<Snmp::Config> config;
-  {
-    Support::RawPeer first(Access::shared(), dir);
-    first.send(announce);
-    for (Frame const& frame :
-         {notificationConfigNamed("gone", {13}),
-          member({13}, notification, text("s1") + text(""), {17}),
-          member(root, view, text("a"), {21}), marker(root, view, Marker::open)}) {
-      first.send(frame);
-    }
-    config = dir->entity<Snmp::Config>("snmp");
-  }  // cut in mid-window
+  auto const announce = rootAnnouncement();
+  Ptr<Snmp::Config> const config =
+      keptFrom(dir, {notificationConfigNamed("gone", {13}),
+                     member({13}, notification, text("s1") + text(""), {17}),
+                     member(root, view, text("a"), {21}),
+                     marker(root, view, Marker::open)});  // cut in mid-window
 
   // No transmission: the write travels with the whole member.
   {
