@@ -44,8 +44,8 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
     return adopt(doubt, key);
   }
   if (has(Flag::unannounced)) {
-    announceAnew();  // and this change travels with the rest of the entity
-    return Verdict::nothingToSend;
+    announceAnew();  // and this change travels with the rest of the entity, now or later
+    return Verdict::heldBack;
   }
   return Verdict::send;
 }

@@ -77,7 +77,11 @@ String8 Entity::fullName() const {
 
 void Entity::parentIs(Ptr<Entity> const& parent) {
   if (parent != parent_) {
-    handleParent(std::exchange(parent_, parent.ptr()));
+    Ptr<Entity> const previous = std::exchange(parent_, parent.ptr());
+    if (previous && !parent_) {
+      kivParentGone();
+    }
+    handleParent(previous);
   }
 }
 

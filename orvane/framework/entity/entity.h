@@ -97,6 +97,10 @@ class Entity : public PtrInterface {
   /// Takes the adapter on `out` out of its demultiplexer and hands it to the caller.
   Ptr<KivNboAttrLogSa> kivNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out);
 
+  /// It has left its parent, and so the tree in which a peer may have been sending into it: each of
+  /// its adapters ends what it was receiving.
+  void kivParentGone() noexcept;
+
   /// The identifier on `out`. An entity that is not on that log yet is announced as a root.
   /// Raises `EntityIdUnavailableException` if the log is closed.
   virtual EntityId entityId(Ptr<NboAttrLog::Out const> const& out) const;

@@ -157,6 +157,12 @@ NboAttrLog::Transmission* StreamAdapter::transmission() const noexcept {
   return demuxer ? demuxer->transmission(entityId_) : nullptr;
 }
 
+void StreamAdapter::endTransmission() noexcept {
+  if (Demuxer* const demuxer = streamDemuxer()) {
+    demuxer->transmissionDel(entityId_);
+  }
+}
+
 bool StreamAdapter::handlingFlowInFor(AttributeId id) const noexcept {
   NboAttrLog::FlowIn const* const flow = flowIn();
   NboAttrLog::Transmission* const open = transmission();

@@ -115,6 +115,8 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   bool handlingFlowInFor(AttributeId id) const noexcept;
   /// Borrowed; null if the peer is sending the entity no full transmission.
   NboAttrLog::Transmission* transmission() const noexcept;
+  /// Forgets it, with what it held in doubt, as when the entity leaves the tree it was sent for.
+  void endTransmission() noexcept;
   /// Puts the members of a root that the peer has just bound to an entity of this end's on the log
   /// too, yet to be announced. The base has no members.
   virtual void attachMembers() {}
