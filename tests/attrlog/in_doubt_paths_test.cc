@@ -73,7 +73,7 @@ struct Filled : Receiver {
 
 // A held-back creation, and what it holds.
 
-TEST(Probe, AMemberOfAHeldBackCreationThatIsWrittenAfterTheCloseTravelsOrIsCounted) {
+TEST(InDoubtPaths, AMemberOfAHeldBackCreationThatIsWrittenAfterTheCloseTravelsOrIsCounted) {
   Filled at;
   at.send({marker(root, notificationConfig, Marker::open)});
   Ptr<Snmp::NotificationConfig> const made = at.config->notificationConfigIs("made", "");
@@ -89,7 +89,7 @@ TEST(Probe, AMemberOfAHeldBackCreationThatIsWrittenAfterTheCloseTravelsOrIsCount
 
 // Depth.
 
-TEST(Probe, AModeSentToAMemberHoldsBackAChangeToAMemberOfItThatItHasNotNamed) {
+TEST(InDoubtPaths, AModeSentToAMemberHoldsBackAChangeToAMemberOfItThatItHasNotNamed) {
   Filled at;
   at.send({syncMode({13}, SyncMode::synchronizing),
            member({13}, notification, text("s2") + text(""), {21})});
@@ -107,7 +107,7 @@ TEST(Probe, AModeSentToAMemberHoldsBackAChangeToAMemberOfItThatItHasNotNamed) {
   EXPECT_FALSE(at.connection.demuxer().hasIncompleteInput());
 }
 
-TEST(Probe, ASubtreeOfAViewInDoubtIsHeldBackUnderEitherFraming) {
+TEST(InDoubtPaths, ASubtreeOfAViewInDoubtIsHeldBackUnderEitherFraming) {
   for (auto const& [opening, closing] : std::vector<std::pair<Frame, Frame>>{
            {marker(root, view, Marker::open), marker(root, view, Marker::close)},
            {syncMode(root, SyncMode::synchronizing), syncMode(root, SyncMode::synchronized)}}) {
@@ -123,7 +123,7 @@ TEST(Probe, ASubtreeOfAViewInDoubtIsHeldBackUnderEitherFraming) {
 
 // The end of a transmission.
 
-TEST(Probe, AStreamThatEndsInsideAModeClosesWithAnErrorAndOneThatEndsAfterAnAbortDoesNot) {
+TEST(InDoubtPaths, AStreamThatEndsInsideAModeClosesWithAnErrorAndOneThatEndsAfterAnAbortDoesNot) {
   {
     Filled at;
     at.send({syncMode(root, SyncMode::synchronizing)});
@@ -138,7 +138,7 @@ TEST(Probe, AStreamThatEndsInsideAModeClosesWithAnErrorAndOneThatEndsAfterAnAbor
   }
 }
 
-TEST(Probe, AnAbortOnOneConnectionLeavesNothingForACloseOnTheNext) {
+TEST(InDoubtPaths, AnAbortOnOneConnectionLeavesNothingForACloseOnTheNext) {
   auto const dir = Kiv::make<Kiv::Dir>();
   auto const announce = rootAnnouncement();
   Ptr<Snmp::Config> const config =
@@ -154,7 +154,7 @@ TEST(Probe, AnAbortOnOneConnectionLeavesNothingForACloseOnTheNext) {
 
 // A new connection.
 
-TEST(Probe, OnANewConnectionAWriteToAMemberThePeerHasNotNamedIsHeldOrTravelsWhole) {
+TEST(InDoubtPaths, OnANewConnectionAWriteToAMemberThePeerHasNotNamedIsHeldOrTravelsWhole) {
   auto const dir = Kiv::make<Kiv::Dir>();
   auto const announce = rootAnnouncement();
   Ptr<Snmp::Config> const config =
@@ -222,7 +222,7 @@ Ptr<OnDeletion> onDeletion(Ptr<Snmp::Config> const& config, std::function<void()
   return reactor;
 }
 
-TEST(Probe, AReactorThatRaisesDuringTheSweepIsCountedOnceAndTheCloseCompletes) {
+TEST(InDoubtPaths, AReactorThatRaisesDuringTheSweepIsCountedOnceAndTheCloseCompletes) {
   for (bool const byMode : {false, true}) {
     Filled at;
     at.send({member(root, view, text("c"), {33})});
@@ -237,7 +237,7 @@ TEST(Probe, AReactorThatRaisesDuringTheSweepIsCountedOnceAndTheCloseCompletes) {
   }
 }
 
-TEST(Probe, AReactorThatClosesTheConnectionDuringTheSweepLeavesNothingForTheNext) {
+TEST(InDoubtPaths, AReactorThatClosesTheConnectionDuringTheSweepLeavesNothingForTheNext) {
   auto const dir = Kiv::make<Kiv::Dir>();
   auto const announce = announcement(text("Snmp::Config"), text("snmp"), root);
   Ptr<Snmp::Config> config;
@@ -269,7 +269,7 @@ TEST(Probe, AReactorThatClosesTheConnectionDuringTheSweepLeavesNothingForTheNext
   EXPECT_EQ(next.connection().refusedMessages(), 0U) << next.connection().lastError();
 }
 
-TEST(Probe, AReactorThatDeletesTheEntityWhoseMembersAreSweptEndsTheTransmission) {
+TEST(InDoubtPaths, AReactorThatDeletesTheEntityWhoseMembersAreSweptEndsTheTransmission) {
   for (bool const byMode : {false, true}) {
     Filled at;
     struct Deleter : Snmp::NotificationConfig::Notifiee {
@@ -296,7 +296,7 @@ TEST(Probe, AReactorThatDeletesTheEntityWhoseMembersAreSweptEndsTheTransmission)
   }
 }
 
-TEST(Probe, OnAReadOnlyEndAWriteDuringTheSweepIsRefusedAsReadOnlyAndTheCloseCompletes) {
+TEST(InDoubtPaths, OnAReadOnlyEndAWriteDuringTheSweepIsRefusedAsReadOnlyAndTheCloseCompletes) {
   Filled at;
   at.send(
       {member(root, community, text("old"), {33}), member(root, community, text("old2"), {37})});
@@ -350,13 +350,14 @@ void playShortages(bool byMode) {
   }
 }
 
-TEST(Probe, AnAdoptionThatRunsOutOfMemoryClosesTheConnectionOrCompletes) {
+TEST(InDoubtPaths, AnAdoptionThatRunsOutOfMemoryClosesTheConnectionOrCompletes) {
   for (bool const byMode : {false, true}) {
     playShortages(byMode);
   }
 }
 
-TEST(Probe, AWriteDuringTheSweepToAMemberOfAStaleMemberMakesTheStaleMemberThisEndsAndSendsIt) {
+TEST(InDoubtPaths,
+     AWriteDuringTheSweepToAMemberOfAStaleMemberMakesTheStaleMemberThisEndsAndSendsIt) {
   Filled at;
   at.send({notificationConfigNamed("gone2", {33}),
            member({33}, notification, text("s1") + text(""), {37})});
@@ -377,7 +378,7 @@ TEST(Probe, AWriteDuringTheSweepToAMemberOfAStaleMemberMakesTheStaleMemberThisEn
   EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("'notifEnabled'")));
 }
 
-TEST(Probe, AReplicaKeptFromAnEarlierConnectionThatWritesBeforeTheNewOneNamesItEndsEqual) {
+TEST(InDoubtPaths, AReplicaKeptFromAnEarlierConnectionThatWritesBeforeTheNewOneNamesItEndsEqual) {
   auto const source = Snmp::configFactory("snmp");
   source->notificationConfigIs("gone", "")->notificationIs("s1", "");
   source->viewIs("a")->subtreeIs({"1.3", Snmp::included});
@@ -404,7 +405,7 @@ TEST(Probe, AReplicaKeptFromAnEarlierConnectionThatWritesBeforeTheNewOneNamesItE
   EXPECT_TRUE(again.near->isOpen() && again.far->isOpen()) << again.far->lastError();
 }
 
-TEST(Probe, ATransmissionIntoAMemberThatThePeerThenDeletesEndsWithIt) {
+TEST(InDoubtPaths, ATransmissionIntoAMemberThatThePeerThenDeletesEndsWithIt) {
   for (bool const bySweep : {false, true}) {
     SCOPED_TRACE(bySweep ? "swept" : "deleted");
     Filled at;
