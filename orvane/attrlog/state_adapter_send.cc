@@ -21,14 +21,18 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
     kiv_bitSet().flagIs(Flag::applyingReceived, false);
     return Verdict::nothingToSend;
   }
+  Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
   // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
-  bool const isLocal = streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending);
+  bool const isLocal = demuxer && !has(Flag::inFlowOutStep | Flag::resending);
   // What the peer's transmission may still overrule is held back, and kept here only.
-  Doubt const doubt =
-      handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held} : doubtAbout(attribute, key);
+  Doubt doubt;
+  if (demuxer && demuxer->isReceivingInParts()) {
+    doubt =
+        handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held} : doubtAbout(attribute, key);
+  }
   if (doubt.kind == Doubt::held) {
     if (isLocal) {
-      streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
+      demuxer->countRefusal("a local change collided with a transmission from the peer");
     }
     return Verdict::heldBack;
   }

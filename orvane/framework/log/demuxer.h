@@ -102,9 +102,11 @@ class Demuxer : public PtrInterface {
   }
   Transmission& transmissionIs(EntityId id);
   void transmissionDel(EntityId id) noexcept { transmissions_.erase(id); }
-  /// False while no full transmission holds anything in doubt, so that no local change can
-  /// collide with one: the one question that a change asks of them in the common case.
+  /// False while no full transmission holds anything in doubt.
   bool hasTransmissions() const noexcept { return !transmissions_.empty(); }
+  /// False while the peer is sending no string in parts and no full transmission, so that no local
+  /// change can collide with anything: the one question that a change asks in the common case.
+  bool isReceivingInParts() const noexcept { return !flowIns_.empty() || hasTransmissions(); }
 
   // Flow-outs.
 
