@@ -1,5 +1,6 @@
 #include "orvane/framework/entity/audience.h"
 
+#include <memory>
 #include <new>
 
 #include "orvane/framework/core/exception.h"
@@ -19,19 +20,53 @@ void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, Attri
   }
 }
 
-inline SnapshotIterator<ReactorList> Audience::snapshot(PtrInterface const& notifier,
-                                                        AttributeId id) const {
+void Audience::tellAdaptersOfFailure(PtrInterface const& notifier, AttributeId id) const {
+  // The live list stands in for the snapshot. The walk holds the reactor that it is at, and the
+  // one that it goes to next.
+  for (Ptr<Reactor> next = reactors_.head(); next;) {
+    Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
+    Reactor const* const owner = reactor->kivRawReactor();
+    if (owner && owner->isStreamAdapter() && !Snapshot::isDropped(reactor.ptr(), 1)) {
+      tellFailure(notifier, *reactor, id);
+    }
+  }
+}
+
+namespace {
+
+/// The memory that a mutator has taken for the snapshot of a long reactor list, before it changed
+/// anything. The dispatch that follows, on the same thread, takes it over.
+struct TakenAhead {
+  std::unique_ptr<Audience::Reactor*[]> reactors;
+  U32 size = 0;
+};
+
+[[gnu::tls_model("initial-exec")]] thread_local TakenAhead room;
+
+}  // namespace
+
+void Audience::makeRoomForMany() const {
+  room.reactors = std::make_unique_for_overwrite<Reactor*[]>(reactors_.size());
+  room.size = reactors_.size();
+}
+
+void Audience::Room::letGo() noexcept {
+  room.reactors = nullptr;
+  room.size = 0;
+}
+
+inline Audience::Snapshot Audience::snapshot(PtrInterface const& notifier, AttributeId id) const {
   try {
-    return SnapshotIterator<ReactorList>(&reactors_);
+    return Snapshot(&reactors_, [this] {
+      bool const fits = room.size >= reactors_.size();
+      room.size = fits ? 0 : room.size;
+      return fits ? std::move(room.reactors) : nullptr;
+    });
   } catch (std::bad_alloc const&) {
-    // Nobody will hear of this change. The caller learns that from the exception; the attribute
-    // logs must learn it too, or their replicas would be wrong for good.
-    for (Ptr<Reactor> next = reactors_.head(); next;) {
-      Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
-      if (Reactor const* const owner = reactor->kivRawReactor();
-          owner && owner->isStreamAdapter()) {
-        tellFailure(notifier, *reactor, id);
-      }
+    // Nobody will hear of the change. Its caller learns why, unless there is none: then the
+    // attribute logs must learn of it, or their replicas would be wrong for good.
+    if (Unheard::covers(&notifier)) {
+      tellAdaptersOfFailure(notifier, id);
     }
     throw;
   }
@@ -40,15 +75,15 @@ inline SnapshotIterator<ReactorList> Audience::snapshot(PtrInterface const& noti
 void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
                         void const* argument) const {
   Ptr<PtrInterface const> const keepAlive = &notifier;
-  for (auto reactors = snapshot(notifier, id); Reactor* const reactor = reactors.ptr();
-       ++reactors) {
+  Snapshot reactors = snapshot(notifier, id);
+  reactors.forEach([&](Reactor& reactor) {
     try {
       Expect const guard(Exception::anyId);
-      callback(*reactor, argument);
+      callback(reactor, argument);
     } catch (...) {
-      tellFailure(notifier, *reactor, id);
+      tellFailure(notifier, reactor, id);
     }
-  }
+  });
 }
 
 void Audience::dismiss() noexcept {

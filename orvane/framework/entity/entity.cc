@@ -100,6 +100,7 @@ void Entity::isNondestructingIs(bool nondestructing) {
     return;
   }
   Ptr<Entity> const keepAlive = this;
+  auto const room = audience_.makeRoom();
   PtrInterface::isNondestructingIs(nondestructing);
   audience_.tell(*this, FwkAttr::isNondestructing, [](Audience::Reactor& reactor, void const*) {
     static_cast<NotifieeConst&>(reactor).onIsNondestructing();
