@@ -138,6 +138,13 @@ class SnapshotIterator {
     }
   }
 
+  /// Lets the current member go, as if its visit had returned; for a walk that `visit` has left.
+  void letGoOfCurrent() noexcept {
+    if (current_ != end_) {
+      letGo(*current_++);
+    }
+  }
+
   /// Whether nobody holds `member` but walks, apart from `others` references that the caller knows.
   static bool isDropped(T const* member, U32 others = 0) noexcept {
     return member->references() == member->fwkLrHolds + others;

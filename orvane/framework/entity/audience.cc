@@ -7,6 +7,17 @@
 
 namespace Kiv {
 
+namespace {
+
+bool isAttributeLog(Audience::Reactor const& reactor) {
+  Audience::Reactor const* const owner = reactor.kivRawReactor();
+  return owner && owner->isStreamAdapter();
+}
+
+bool concernsAnyone(Audience::Reactor const& /*reactor*/) { return true; }
+
+}  // namespace
+
 void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, AttributeId id) {
   if (!Unheard::covers(&notifier)) {
     reactor.onNotificationException(id);
@@ -20,13 +31,13 @@ void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, Attri
   }
 }
 
-void Audience::tellAdaptersOfFailure(PtrInterface const& notifier, AttributeId id) const {
+void Audience::tellEachFailure(PtrInterface const& notifier, AttributeId id,
+                               bool (*concerns)(Reactor const& reactor)) const {
   // The live list stands in for the snapshot. The walk holds the reactor that it is at, and the
   // one that it goes to next.
   for (Ptr<Reactor> next = reactors_.head(); next;) {
     Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
-    Reactor const* const owner = reactor->kivRawReactor();
-    if (owner && owner->isStreamAdapter() && !Snapshot::isDropped(reactor.ptr(), 1)) {
+    if (!Snapshot::isDropped(reactor.ptr(), 1) && concerns(*reactor)) {
       tellFailure(notifier, *reactor, id);
     }
   }
@@ -66,24 +77,85 @@ inline Audience::Snapshot Audience::snapshot(PtrInterface const& notifier, Attri
     // Nobody will hear of the change. Its caller learns why, unless there is none: then the
     // attribute logs must learn of it, or their replicas would be wrong for good.
     if (Unheard::covers(&notifier)) {
-      tellAdaptersOfFailure(notifier, id);
+      tellEachFailure(notifier, id, isAttributeLog);
     }
     throw;
   }
+}
+
+namespace {
+
+/// What a relay's failure handler raised, on its way out of the walk to the dispatch.
+struct RelayFailure {
+  std::exception_ptr raised;
+};
+
+}  // namespace
+
+[[gnu::always_inline]] inline void Audience::run(Snapshot& reactors, PtrInterface const& notifier,
+                                                 AttributeId id, Callback callback,
+                                                 void const* argument, bool relaysWait) {
+  reactors.forEach([&](Reactor& reactor) {
+    try {
+      Expect const guard(Exception::anyId);
+      callback(reactor, argument);
+    } catch (...) {
+      if (!relaysWait || reactor.kivRawReactor() == &reactor) {
+        tellFailure(notifier, reactor, id);
+        return;
+      }
+      try {
+        tellFailure(notifier, reactor, id);
+      } catch (...) {
+        throw RelayFailure{std::current_exception()};
+      }
+    }
+  });
+}
+
+void Audience::tellTheRestThenRaise(Snapshot& reactors, PtrInterface const& notifier,
+                                    AttributeId id, Callback callback, void const* argument,
+                                    std::exception_ptr const& raised) {
+  for (bool isOver = false; !isOver;) {
+    reactors.letGoOfCurrent();  // the relay whose handler raised
+    try {
+      run(reactors, notifier, id, callback, argument, true);
+      isOver = true;
+    } catch (RelayFailure const&) {
+      // The caller gets the first.
+    }
+  }
+  std::rethrow_exception(raised);
 }
 
 void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
                         void const* argument) const {
   Ptr<PtrInterface const> const keepAlive = &notifier;
   Snapshot reactors = snapshot(notifier, id);
-  reactors.forEach([&](Reactor& reactor) {
-    try {
-      Expect const guard(Exception::anyId);
-      callback(reactor, argument);
-    } catch (...) {
-      tellFailure(notifier, reactor, id);
+  try {
+    run(reactors, notifier, id, callback, argument, true);
+  } catch (RelayFailure const& failure) {
+    tellTheRestThenRaise(reactors, notifier, id, callback, argument, failure.raised);
+  }
+}
+
+void Audience::passOnNow(PtrInterface const& notifier, AttributeId id, Callback callback,
+                         void const* argument, Prepare prepare) const {
+  Ptr<PtrInterface const> const keepAlive = &notifier;
+  bool isTelling = false;
+  try {
+    if (prepare) {
+      prepare(argument);
     }
-  });
+    Snapshot reactors(&reactors_);
+    isTelling = true;
+    run(reactors, notifier, id, callback, argument, false);
+  } catch (...) {
+    if (isTelling) {
+      throw;
+    }
+    tellEachFailure(notifier, id, concernsAnyone);
+  }
 }
 
 void Audience::dismiss() noexcept {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "orvane/framework/entity/notifiee.h"
 
 namespace Kiv {
@@ -14,6 +16,9 @@ class Audience {
  public:
   using Reactor = PtrInterface::NotifieeConst;
   using Callback = void (*)(Reactor& reactor, void const* argument);
+  /// Does the work of the notifier's own that telling needs, on the callback's argument. Raises if
+  /// it cannot.
+  using Prepare = void (*)(void const* argument);
 
   Audience() = default;
   ~Audience() { dismiss(); }
@@ -27,8 +32,9 @@ class Audience {
   ///
   /// A callback may do anything, to the notifier and to any reactor; a nested change is dispatched
   /// at once. What it raises goes to its reactor's `onNotificationException(id)` and no further.
-  /// What that raises in turn leaves `tell`, unless nobody can hear it (`Unheard`): then it is
-  /// dropped, and the dispatch goes on.
+  /// What that raises in turn leaves `tell`, and the reactors after it are not told; but a relay
+  /// stands for its owner's whole audience, so what it raises leaves only once the others have
+  /// been told. Where nobody can hear it (`Unheard`), it is dropped, and the dispatch goes on.
   ///
   /// The one thing that can fail is the snapshot of the list, which takes memory only for more
   /// reactors than it holds in place. Then nobody is told and the exception leaves; unless nobody
@@ -74,6 +80,17 @@ class Audience {
     return Room(false);
   }
 
+  /// Tells of a change that the notifier hands on from another, which has made it. Runs
+  /// `prepare(argument)` first, unless that is null. If that fails, or there is no memory for the
+  /// snapshot, each listed reactor hears of the failure through `onNotificationException(id)`
+  /// instead, so that none misses the change without knowing. Otherwise as `tell`.
+  void passOn(PtrInterface const& notifier, AttributeId id, Callback callback, void const* argument,
+              Prepare prepare) const {
+    if (!reactors_.empty()) {
+      passOnNow(notifier, id, callback, argument, prepare);
+    }
+  }
+
   /// Empties the list and detaches every weak holder, without a callback.
   void dismiss() noexcept;
 
@@ -83,13 +100,27 @@ class Audience {
   void dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
                 void const* argument) const;
   void makeRoomForMany() const;
+  void passOnNow(PtrInterface const& notifier, AttributeId id, Callback callback,
+                 void const* argument, Prepare prepare) const;
   Snapshot snapshot(PtrInterface const& notifier, AttributeId id) const;
+  /// Calls `callback` on each reactor of `reactors` in turn. If `relaysWait`, what a relay's
+  /// failure handler raises leaves as a `RelayFailure`, with the relay current.
+  static void run(Snapshot& reactors, PtrInterface const& notifier, AttributeId id,
+                  Callback callback, void const* argument, bool relaysWait);
+  /// Goes on past the current reactor, a relay whose failure handler raised `raised`, and raises
+  /// that once the others have been told.
+  [[noreturn, gnu::cold]] static void tellTheRestThenRaise(Snapshot& reactors,
+                                                           PtrInterface const& notifier,
+                                                           AttributeId id, Callback callback,
+                                                           void const* argument,
+                                                           std::exception_ptr const& raised);
   /// Calls `reactor.onNotificationException(id)`. What that raises leaves, unless nobody can
   /// hear it.
   static void tellFailure(PtrInterface const& notifier, Reactor& reactor, AttributeId id);
-  /// The same for each listed attribute-log adapter that still has an owner, when there is no
-  /// snapshot to be had.
-  void tellAdaptersOfFailure(PtrInterface const& notifier, AttributeId id) const;
+  /// The same for each listed reactor that still has an owner and that `concerns`, when there is
+  /// no snapshot to be had.
+  void tellEachFailure(PtrInterface const& notifier, AttributeId id,
+                       bool (*concerns)(Reactor const& reactor)) const;
 
   ReactorList reactors_;
   Reactor* weakHolders_ = nullptr;

@@ -76,7 +76,8 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   /// The notifier has lost its last reference and is about to die.
   virtual void onZeroReferences() {}
 
-  /// This reactor's callback for `id` raised. The exception is still being handled, so
+  /// This reactor's callback for `id` raised, or, for an observer of a generic interface, the
+  /// interface could not tell it of a change of `id`. The exception is still being handled, so
   /// `std::current_exception` gives it. What this raises in turn reaches the mutator's caller, if
   /// the notifier has one (see `Entity`).
   virtual void onNotificationException(AttributeId /*id*/) {}
