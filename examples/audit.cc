@@ -16,4 +16,7 @@ int main() {
   for (auto const& view : config->viewMap()) {
     std::cout << view->viewName() << ": " << view->subtreeMap().size() << " subtrees\n";
   }
+  for (auto it = config->viewMap().begin(); it; ++it) {
+    config->viewDel(it);  // it stays on the member that it removed, and ++it walks on
+  }
 }

@@ -76,6 +76,11 @@ int main() {
   set(config, "updateCountersFreq", "2.5");
   expect(get(config, "notificationsGlobalEnabled"), "'notifEnabled'");
 
+  // A string's text is quoted, and escaped byte by byte.
+  expect(Kiv::wrap("O'Brien\tcaf\xc3\xa9")->strRep(), R"('O\'Brien\x09caf\xc3\xa9')");
+  set(config, "location", R"('rack\t\x41')");
+  expect(get(config, "location"), R"('rack\x09A')");
+
   auto const printer = Kiv::make<ChangePrinter>();
   printer->notifierIs(config);
   printer->isRegisteredNotifieeIs(true);
@@ -117,6 +122,19 @@ int main() {
   expect(get(removed, "viewName"), "'old'");
   expect(config->attributeOp({view, Op::contains}, old, nullptr)->strRep(), "False");
 
+  // A type lists the framework's attributes beside the model's, which start at 258.
+  constexpr Kiv::AttributeId firstOfModel = 258;
+  Kiv::String8 all;
+  Kiv::String8 own;
+  for (Kiv::Ptr<Kiv::KivAttr> const& attr : system->type()->attributeQ()) {
+    all += " " + attr->name();
+    if (attr->id() >= firstOfModel) {
+      own += " " + attr->name();
+    }
+  }
+  expect(all, " name isNondestructing kivHasAttrLogInterface viewName subtree fwkKey");
+  expect(own, " viewName subtree");
+
   // The text of an entity is a reference to it, which reads back as that entity.
   Generic const frozen = configType->genericIf(config->strRep(), true);
   expect(frozen->strRep(), config->strRep());
@@ -129,19 +147,32 @@ int main() {
   expect(get(config, "sysConfig"), sysConfig->strRep());
   expect(get(config, "chassisId"), "'chassis-1'");
 
+  // C++ const stops only the interface's own operations. What it walks to is as writable as it is.
+  Kiv::Ptr<Kiv::GenericIf const> const constConfig = config;
+  set(constConfig->attributeIteratorConst(user.id()).obj(), "group", "'admins'");
+  expect(get(alice, "group"), "'admins'");
+
   expect(whatRaises<Kiv::UnknownAttrException>([&] { config->attributeId("colour"); }),
          "Config has no such attribute: colour");
   expect(whatRaises<Kiv::RangeException>([&] { set(config, "location", "Rack 4"); }),
          "expected a quoted string at column 0");
+  expect(whatRaises<Kiv::RangeException>([&] { set(config, "location", R"("Rack 4")"); }),
+         "expected a quoted string at column 0");
+  expect(whatRaises<Kiv::RangeException>([&] { set(config, "location", R"('caf\u00e9')"); }),
+         "expected an escape sequence at column 5");
   expect(whatRaises<Kiv::RangeException>([&] { set(alice, "authType", "'md5'"); }), "AuthType");
   expect(whatRaises<Kiv::OpNotSupportedException>([&] { set(config, "sysServices", "15"); }),
          "sysServices");
   expect(whatRaises<Kiv::ConstException>([&] { set(frozen, "contact", "'x'"); }),
+         "attempting to modify a const instance");
+  expect(whatRaises<Kiv::ConstException>(
+             [&] { set(frozen->attributeIteratorConst(user.id()).obj(), "group", "'x'"); }),
          "attempting to modify a const instance");
   expect(whatRaises<Kiv::TypeException>([&] {
            config->attributeOp({contact, Op::set}, nullptr, Kiv::wrap(42));
          }),
          "BuiltinType");
   expect(get(config, "contact"), "'noc@example.net'");  // what was refused changed nothing
+  expect(get(alice, "group"), "'admins'");
   return mismatches == 0 ? 0 : 1;
 }

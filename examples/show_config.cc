@@ -17,6 +17,13 @@ bool isSecret(Kiv::KivType const& owner, Kiv::KivAttr const& attr) {
          attr.name() == "securityName" || attr.name().view().ends_with("LocalizedKey");
 }
 
+/// Whether the framework gives it to every entity, as it does `name`; the model lists none of them.
+/// An entity's own attributes start at 258, where a value's fields are numbered from 2.
+bool isFrameworks(Kiv::KivType const& owner, Kiv::KivAttr const& attr) {
+  constexpr Kiv::AttributeId firstOfModel = 258;
+  return owner.isEntity() && attr.id() < firstOfModel;
+}
+
 /// Whether to go into it. The text form of a compound value would show all its fields.
 bool hasParts(Kiv::KivType const& type) {
   return !type.attributeQ().empty() && !type.isEnumType() && !type.valAttr();
@@ -31,7 +38,7 @@ void show(std::string const& indent, Kiv::String8 const& label, Generic const& o
   std::cout << '\n';
   std::string const inner = indent + "  ";
   for (auto const& attr : object->type()->attributeQ()) {
-    if (attr->isFunction() || attr->id() == Kiv::FwkAttr::fwkKey) {
+    if (attr->isFunction() || isFrameworks(*object->type(), *attr)) {
       continue;
     }
     if (isSecret(*object->type(), *attr)) {

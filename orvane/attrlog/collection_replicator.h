@@ -37,26 +37,26 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       // A member made on the peer's behalf gets its adapter here, before any reactor can change it.
       if (adapter.has(Flag::applyingReceived) && !adapter.has(Flag::changingSyncMode)) {
         adapter.attachMember(const_cast<T*>(static_cast<T const*>(content)));
+        if (!content) {
+          named(adapter, *static_cast<Key const*>(key));
+        }
         return;
       }
     }
     Key const& memberKey = *static_cast<Key const*>(key);
-    // Only a full transmission that holds every collection open, or one that has just closed, has
-    // to know which member the change concerns.
-    bool const isWithinMode = adapter.has(Flag::openByMode);
-    bool const isSweeping = adapter.isSweeping(Attr::id);
-    Member const* const member =
-        isWithinMode || isSweeping ? memberAt(adapter, memberKey) : nullptr;
-    if (adapter.admit(*this, isWithinMode && member && isInDoubt(adapter, *member)) !=
-        Verdict::send) {
-      return;
+    Verdict const verdict = adapter.admit(*this, key);
+    if (!content) {
+      named(adapter, memberKey);  // a member that is gone is in doubt no more
     }
-    if constexpr (!Attr::ofEntities) {
-      if (isSweeping && member) {
-        member->kivMarkedForDeletionIs(false);  // the peer has named all it will: this is ours
+    if constexpr (Attr::ofEntities) {
+      if (verdict == Verdict::heldBack && content) {
+        // Kept here only. It is on the log all the same, so that this end can tell of it later.
+        adapter.memberAdapterFor(Attr::id, const_cast<T&>(*static_cast<T const*>(content)));
       }
     }
-    send(adapter, memberKey, static_cast<T const*>(content));
+    if (verdict == Verdict::send) {
+      send(adapter, memberKey, static_cast<T const*>(content));
+    }
   }
 
   bool serialize(StateAdapter& adapter) const override {
@@ -90,45 +90,81 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  void markMembers(StateAdapter& adapter) const override {
-    // A member's adapter holds the mark for its log. One that has none on this log, as in a replica
-    // that was filled before it connected, is marked itself.
-    for (auto const& member : mapOf(adapter)) {
-      Kiv::Ptr<StateAdapter> its;
-      if constexpr (Attr::ofEntities) {
-        its = adapter.memberAdapter(Attr::id, *member);
-        if (its) {
-          its->kiv_bitSet().flagIs(Flag::unconfirmed, true);
-        }
-      }
-      member->kivMarkedForDeletionIs(!its);
+  Standing standing(StateAdapter const& adapter, void const* key) const override {
+    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
+    DoubtfulKeys const* const keys = open ? doubtfulKeys(*open) : nullptr;
+    if (!keys || !(*keys)[*static_cast<Key const*>(key)]) {
+      return Standing::named;
+    }
+    return open->phase == Phase::closing ? Standing::closing : Standing::inDoubt;
+  }
+
+  Standing standingOf(StateAdapter const& adapter, Kiv::Entity const& member) const override {
+    if constexpr (Attr::ofEntities) {
+      Key const key = static_cast<T const&>(member).fwkKey();
+      return standing(adapter, &key);
+    } else {
+      return Standing::named;
     }
   }
 
-  void sweepMembers(StateAdapter& adapter) const override {
+  void markMembers(StateAdapter& adapter,
+                   StateAdapter::Transmission::Collection& open) const override {
+    auto keys = std::make_unique<DoubtfulKeys>();
+    for (auto const& member : mapOf(adapter)) {
+      keys->valueIs(member->fwkKey(), true);
+    }
+    open.doubtful = std::move(keys);
+    attachMembers(adapter);
+  }
+
+  std::exception_ptr sweepMembers(StateAdapter& adapter) const override {
     // Chosen first and deleted afterwards, so that it ends even if a reactor puts members back.
     // Each is looked at again in its turn, since a reactor may have made it this end's meanwhile.
     auto& owner = *static_cast<Owner*>(adapter.kivNotifierEntity());
-    std::vector<Kiv::Ptr<Member>> doomed;
-    for (auto const& member : Attr::map(owner)) {
-      if (isInDoubt(adapter, *member)) {
-        doomed.push_back(member);
+    std::exception_ptr failure;
+    try {
+      std::vector<Kiv::Ptr<Member>> doomed;
+      for (auto const& member : Attr::map(owner)) {
+        if (standing(adapter, &member->fwkKey()) != Standing::named) {
+          doomed.push_back(member);
+        }
       }
+      for (Kiv::Ptr<Member> const& member : doomed) {
+        if (adapter.streamDemuxer() && member == Attr::map(owner)[member->fwkKey()] &&
+            standing(adapter, &member->fwkKey()) != Standing::named) {
+          try {
+            Kiv::ScopedFlag const applying(adapter.kiv_bitSet(), Flag::applyingReceived);
+            Attr::del(owner, member->fwkKey());
+          } catch (...) {
+            failure = failure ? failure : std::current_exception();
+          }
+        }
+      }
+    } catch (...) {
+      failure = failure ? failure : std::current_exception();
     }
-    for (Kiv::Ptr<Member> const& member : doomed) {
-      if (adapter.streamDemuxer() && member == Attr::map(owner)[member->fwkKey()] &&
-          isInDoubt(adapter, *member)) {
-        Kiv::ScopedFlag const applying(adapter.kiv_bitSet(), Flag::applyingReceived);
-        Attr::del(owner, member->fwkKey());
+    return failure;
+  }
+
+  void adopt(StateAdapter& adapter, void const* key) const override {
+    Key const& memberKey = *static_cast<Key const*>(key);
+    named(adapter, memberKey);
+    if constexpr (Attr::ofEntities) {
+      // Its identifier is the peer's, which has forgotten it, so it gets a new adapter.
+      Member const* const member = mapOf(adapter)[memberKey];
+      Kiv::Ptr<StateAdapter> const its =
+          member ? adapter.memberAdapter(Attr::id, *member) : nullptr;
+      if (its && !its->has(Flag::unannounced)) {
+        adapter.memberAdapterDel(Attr::id, member);
       }
     }
   }
 
-  void adopt(StateAdapter& adapter, Kiv::Entity& member) const override {
+  void announceAnew(StateAdapter& adapter, Kiv::Entity& member) const override {
     if constexpr (Attr::ofEntities) {
-      // Its identifier is the peer's, so it gets a new adapter, which travels whole.
       Key const key = static_cast<T&>(member).fwkKey();
-      adapter.memberAdapterDel(Attr::id, &member);
+      adopt(adapter, &key);
       onChange(adapter, &key);
     }
   }
@@ -137,6 +173,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if constexpr (Attr::ofEntities) {
       for (auto const& member : mapOf(adapter)) {
         adapter.memberAdapterDel(Attr::id, member.ptr());
+      }
+    }
+  }
+
+  void attachMembers(StateAdapter& adapter) const override {
+    if constexpr (Attr::ofEntities) {
+      for (auto const& member : mapOf(adapter)) {
+        adapter.memberAdapterFor(Attr::id, *member);
       }
     }
   }
@@ -163,24 +207,19 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  /// The member under `key`, or the one whose removal is being announced.
-  static Member const* memberAt(StateAdapter const& adapter, Key const& key) {
-    Map const& map = mapOf(adapter);
-    if (Member const* const there = map[key]) {
-      return there;
-    }
-    auto const* const gone = static_cast<Member const*>(Kiv::Departure::from(&map));
-    return gone && gone->fwkKey() == key ? gone : nullptr;
+  using DoubtfulKeys = Kiv::ValueMap<Key, bool>;
+  using Phase = StateAdapter::Transmission::Phase;
+
+  static DoubtfulKeys* doubtfulKeys(StateAdapter::Transmission::Collection const& open) noexcept {
+    return static_cast<DoubtfulKeys*>(open.doubtful.get());
   }
 
-  /// Whether an open full transmission has yet to name `member`, which was there as it opened.
-  static bool isInDoubt(StateAdapter const& adapter, Member const& member) {
-    if constexpr (Attr::ofEntities) {
-      if (auto const its = adapter.memberAdapter(Attr::id, member)) {
-        return its->has(Flag::unconfirmed);
-      }
+  /// The peer has named `key`, or it is gone: it is in doubt no more.
+  static void named(StateAdapter const& adapter, Key const& key) noexcept {
+    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
+    if (DoubtfulKeys* const keys = open ? doubtfulKeys(*open) : nullptr) {
+      keys->erase(key);
     }
-    return member.kivMarkedForDeletion();
   }
 
   /// Writes the state of `key`, or marks the key in the flow-out.
@@ -254,9 +293,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       return;
     }
     Attr::add(ownerOf(message), arguments...);
-    if (Member const* const entry = Attr::map(ownerOf(message))[key]) {
-      entry->kivMarkedForDeletionIs(false);
-    }
+    named(adapter, key);
   }
 
   void receiveMember(StateAdapter& adapter, Incoming const& message) const {
@@ -277,7 +314,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
-      std::apply(add, arguments)->kivMarkedForDeletionIs(false);
+      std::apply(add, arguments);
+      named(adapter, key);
     };
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <span>
 
 #include "orvane/framework/log/demuxer.h"
@@ -82,16 +83,34 @@ class CollectionReplicator : public Replicator {
   virtual void serializeMember(StateAdapter& adapter, void const* key,
                                void const* content) const = 0;
 
-  /// A full transmission opens: every member is in doubt until the peer names it.
-  virtual void markMembers(StateAdapter& adapter) const = 0;
-  /// It closes: those still in doubt are deleted.
-  virtual void sweepMembers(StateAdapter& adapter) const = 0;
-  /// As it closes, this end has written `member`, which is still in doubt, so the member is this
-  /// end's: the peer, which has forgotten it, is sent it anew and whole.
-  virtual void adopt(StateAdapter& adapter, Kiv::Entity& member) const = 0;
+  // The peer's full transmission into the collection, which the adapter keeps for its log.
+
+  /// How it stands on the member under `key`.
+  enum class Standing {
+    named,    ///< it has named the member, or the member was not there as it opened
+    inDoubt,  ///< it may still name the member, or it gave up before it did
+    closing,  ///< its close is being applied without having named the member
+  };
+  virtual Standing standing(StateAdapter const& adapter, void const* key) const = 0;
+  /// The same for a member entity of the collection.
+  virtual Standing standingOf(StateAdapter const& adapter, Kiv::Entity const& member) const = 0;
+
+  /// It opens: every member is in doubt until the peer names it, and each has an adapter.
+  virtual void markMembers(StateAdapter& adapter,
+                           Kiv::NboAttrLog::Transmission::Collection& collection) const = 0;
+  /// It closes: those still in doubt are deleted, whatever a deletion raises. Gives the first
+  /// failure, once every member has been looked at.
+  virtual std::exception_ptr sweepMembers(StateAdapter& adapter) const = 0;
+  /// As it closes, this end writes the member under `key`, which is still in doubt: the member is
+  /// this end's. One that the peer knew is taken off the log, to be told of anew and whole.
+  virtual void adopt(StateAdapter& adapter, void const* key) const = 0;
+  /// The same for a member entity, which the peer is then told of at once.
+  virtual void announceAnew(StateAdapter& adapter, Kiv::Entity& member) const = 0;
 
   /// Takes the adapters of member entities off the log.
   virtual void detachMembers(StateAdapter& adapter) const = 0;
+  /// Gives each member entity an adapter unless it has one.
+  virtual void attachMembers(StateAdapter& adapter) const = 0;
   /// The class of those adapters; null for a collection of values.
   virtual AdapterClass const* memberClass() const = 0;
 

@@ -84,7 +84,7 @@ Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags
       return adapter;
     }
   }
-  if (!adapter->isFiled()) {
+  if (!adapter->isFiled() || adapter->has(Flag::unannounced)) {
     adapter->kivOnInit();  // the peer knows nothing of it yet, whoever made the adapter
   }
   out->nextHeaderIs({.entityId = entityId(),
@@ -93,7 +93,36 @@ Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags
   out << Out::TransactToken::open;
   memberClass.writeConstructorArguments(out, member);
   out << adapter->entityId() << Out::TransactToken::commit;
+  adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
   return adapter;
+}
+
+Ptr<StateAdapter> StateAdapter::memberAdapterFor(AttributeId id, Kiv::Entity& member) {
+  Ptr<StateAdapter> adapter = memberAdapter(id, member);
+  if (adapter || !streamDemuxer()) {
+    return adapter;
+  }
+  adapter = collectionReplicator(id).memberClass()->newAdapter(memberFlags(), member,
+                                                               nboAttrLogOut(), msgChannel());
+  doFixChildFlags(*adapter);
+  adapter->kiv_bitSet().flagIs(Flag::unannounced, true);
+  adapter->doAssignEntityId();  // which keeps it alive for as long as it is on the log
+  adapter->attachMembers();
+  return adapter;
+}
+
+void StateAdapter::attachMembers() {
+  Ptr<StateAdapter> const keepAlive = this;
+  for (Replicator const* const attribute : class_.replicators) {
+    if (attribute->kind() == Replicator::Kind::members && kivNotifierEntity()) {
+      collectionReplicator(attribute->id()).attachMembers(*this);
+    }
+  }
+}
+
+StateAdapter::Transmission::Collection* StateAdapter::transmitted(AttributeId id) const noexcept {
+  Transmission* const open = transmission();
+  return open ? open->collection(id) : nullptr;
 }
 
 bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
@@ -124,7 +153,8 @@ void StateAdapter::attachMember(Kiv::Entity* member) {
   Kiv::EntityId const id = in.nextEntityId();
   auto const adapter = member->kivNboAttrLogSaIs(memberFlags(), 1, demuxer->out(), msgChannel());
   adapter->doEntityIdIs(id, *demuxer, true);
-  adapter->kiv_bitSet().flagIs(Flag::unconfirmed, false);
+  adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
+  adapter->attachMembers();  // those that it has already
   if (!entityId().isOdd()) {
     // Whoever reads the message after us finds the member under its owner's identifier.
     in.lastEntityIdIs(entityId());

@@ -45,17 +45,34 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     nothingToSend,  ///< the change came from the peer, or this adapter does not send
     send,
   };
-  /// Whether the attribute is to be sent at all. Raises `Kiv::ReadOnlyException` if it may not be.
-  /// `isInDoubt`: the change is to a member that the peer's open full transmission may still name.
-  Verdict admit(Replicator const& attribute, bool isInDoubt = false);
+  /// Whether the attribute is to be sent at all; `key` is the member of a collection that the
+  /// change concerns. Raises `Kiv::ReadOnlyException` if it may not be.
+  Verdict admit(Replicator const& attribute, void const* key = nullptr);
   /// Whether one message for `id` may be written now. If not, there is a flow-out to mark it in.
   bool mayWriteNow(Kiv::AttributeId id);
 
-  /// Whether the peer has closed a full transmission of the collection `id`, and the members that
-  /// it did not name are being deleted.
-  bool isSweeping(Kiv::AttributeId id) const noexcept {
-    return has(Flag::sweeping) && (!flowIn() || flowIn()->aid() == id);
-  }
+  // The peer's full transmissions, which the receiving adapter keeps on its log.
+
+  using Transmission = Kiv::NboAttrLog::Transmission;
+  /// The peer's transmission of the collection `id` to this adapter, or null if it has none open.
+  Transmission::Collection* transmitted(Kiv::AttributeId id) const noexcept;
+
+  /// Where the peer's transmissions on this log stand on a change, at whatever depth the changed
+  /// entity lies below the adapter that receives them.
+  struct Doubt {
+    enum Kind {
+      none,   ///< nothing that the peer has open can overrule it
+      held,   ///< the peer may still name, and so overrule, the changed member or one above it
+      owned,  ///< the close has been applied without naming it: the member is this end's now
+    };
+    Kind kind = none;
+    /// For `owned`: the outermost member that the close left in doubt, and whose collection holds
+    /// it. `member` is null where the change is to that collection itself.
+    StateAdapter* owner = nullptr;
+    CollectionReplicator const* collection = nullptr;
+    Kiv::Entity* member = nullptr;
+  };
+  Doubt doubtAbout(Replicator const& attribute, void const* key);
 
   FlowRecord* flowRecord() const noexcept { return static_cast<FlowRecord*>(flowOut().ptr()); }
   /// The flow-out; if there is none, a new one with nothing due that will begin at `id`.
@@ -75,6 +92,11 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
                                          Kiv::PtrInterface* channel);
   /// The adapter of `member` of the collection `id`, or null.
   Kiv::Ptr<StateAdapter> memberAdapter(Kiv::AttributeId id, Kiv::Entity const& member) const;
+  /// The same, made unless there is one: on the log, with an identifier of this end's, and yet to
+  /// be announced. So a change to a member that the peer has not named finds this log.
+  Kiv::Ptr<StateAdapter> memberAdapterFor(Kiv::AttributeId id, Kiv::Entity& member);
+  /// Gives each member, at every depth, an adapter unless it has one.
+  void attachMembers() override;
   /// Takes that adapter off the log and gives it back.
   Kiv::Ptr<StateAdapter> memberAdapterDel(Kiv::AttributeId id, Kiv::Entity const* member);
   /// Gives `member`, if any, the identifier that follows in the announcement being applied.
@@ -102,6 +124,9 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   static constexpr int maxWriteAttempts = 4;
 
   Kiv_BitSet memberFlags() const noexcept;
+  Verdict adopt(Doubt const& doubt, void const* key);
+  /// Tells the peer of this entity, which it does not know on this log, anew and whole.
+  void announceAnew();
   /// The adapter of the entity's owner on the same log, and the collection that holds the entity.
   std::pair<StateAdapter*, CollectionReplicator const*> owner() const;
   bool flowOutAttribute(Replicator const& attribute, FlowRecord& flow);
@@ -110,10 +135,12 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void openEnvelope(Incoming& message) const;
   void receiveSyncMode(Incoming const& message);
   void followSyncMode();
-  /// How the peer framed a full transmission: with markers of one attribute, or with a
-  /// synchronisation mode, for all collections at once.
-  enum class Framing { markers, syncMode };
-  void applyMarker(Kiv::AttributeId id, AttrTransactionType type, Kiv::U32 count, Framing framing);
+  using Framing = Transmission::Framing;
+  void applyMarker(Kiv::AttributeId id, AttrTransactionType type, Framing framing);
+  void openTransmission(Kiv::AttributeId id, Framing framing);
+  /// Deletes what the peer left in doubt in each collection of `ids` and ends their transmission,
+  /// whatever a deletion raises. Then it raises the first failure, if any.
+  void closeTransmission(std::span<Kiv::AttributeId const> ids);
 
   AdapterClass const& class_;
 };

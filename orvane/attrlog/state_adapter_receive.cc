@@ -1,6 +1,7 @@
 // The receive frame and the transaction handler.
 
 #include <optional>
+#include <vector>
 
 #include "orvane/attrlog/state_adapter.h"
 #include "orvane/framework/log/demuxer_manager.h"
@@ -94,13 +95,19 @@ void StateAdapter::openEnvelope(Incoming& message) const {
 void StateAdapter::receiveSyncMode(Incoming const& message) {
   SyncMode const mode = SyncModeInstance(message.in.nextU32());
   Kiv::EntityId const id = entityId();
+  // What a close raises is raised once the mode has been taken in everywhere.
+  std::exception_ptr failure;
   auto demuxer = Kiv::globalNboAttrLogDemuxerManager()->nboDemuxerIterator();
   for (; demuxer && id.isOdd(); ++demuxer) {
     // Asking the entity, not the demultiplexer, keeps off those that other threads serve.
     Ptr<KivNboAttrLogSa> const adapter = message.entity.kivNboAttrLogSaOn(demuxer.ptr());
     if (adapter && adapter->entityId() == id) {
       Kiv::ScopedFlag const changing(adapter->kiv_bitSet(), Flag::changingSyncMode);
-      adapter->syncModeIs(mode);
+      try {
+        adapter->syncModeIs(mode);
+      } catch (...) {
+        failure = failure ? failure : std::current_exception();
+      }
     }
   }
   channelModeIs(Kiv::MsgChannel::Mode::syncModeChanged);
@@ -111,6 +118,9 @@ void StateAdapter::receiveSyncMode(Incoming const& message) {
     if (entry && entry->entity() == &message.entity) {
       entry->stateIs(Kiv::Dir::Entry::synchronized);
     }
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
   }
 }
 
@@ -123,62 +133,87 @@ void StateAdapter::followSyncMode() {
   if (!has(Flag::applyingReceived)) {
     return;
   }
-  auto const type = syncMode() == SyncMode::synchronizing ? AttrTransactionType::open
-                                                          : AttrTransactionType::close;
-  // The mode is set. What follows is the peer's markers, and it is applied as theirs are: what the
-  // sweep deletes is not sent back, and what reactors change in answer is sent, so this adapter's
-  // messages are no longer held back.
+  // The mode is set. What follows is the peer's markers for every collection at once, applied as
+  // theirs are: what the close deletes is not sent back, and what reactors change in answer is
+  // sent, so this adapter's messages are no longer held back.
   kiv_bitSet().flagIs(Flag::changingSyncMode, false);
-  kiv_bitSet().flagIs(Flag::openByMode, type == AttrTransactionType::open);
-  std::optional<Kiv::ScopedFlag> sweeping;
-  if (type == AttrTransactionType::close) {
-    sweeping.emplace(kiv_bitSet(), Flag::sweeping);  // the peer has named all, in every collection
-  }
+  std::vector<AttributeId> collections;
   for (Replicator const* const attribute : class_.replicators) {
     if (attribute->isCollection()) {
-      applyMarker(attribute->id(), type, 0, Framing::syncMode);
+      collections.push_back(attribute->id());
     }
+  }
+  if (syncMode() == SyncMode::synchronizing) {
+    for (AttributeId const id : collections) {
+      openTransmission(id, Framing::syncMode);
+    }
+  } else {
+    closeTransmission(collections);
   }
 }
 
 void StateAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType type, Kiv::U32 count) {
   if (streamDemuxer() && kivNotifierEntity()) {
     checkPeerMayWrite(id);  // an opening and a closing marker are enough to empty a collection
-    applyMarker(id, type, count, Framing::markers);
+    applyMarker(id, type, Framing::markers);
+    KivNboAttrLogSa::handleAttrTransaction(id, type, count);  // drops a half-received string
   }
 }
 
-void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Kiv::U32 count,
-                               Framing framing) {
+void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Framing framing) {
   Ptr<StateAdapter> const keepAlive = this;
-  Ptr<Kiv::Entity> const entity = kivNotifierEntity();
-  if (!streamDemuxer() || !entity) {
+  auto const found = class_.from(id);
+  if (found.empty() || !found[0]->isCollection()) {
+    // A string between markers, which an abort or a close drops.
+    if (type == AttrTransactionType::open && !flowIn() && receivesInParts(class_)) {
+      streamDemuxer()->flowInIs(entityId())->aidIs(id);
+    }
     return;
   }
-  auto const found = class_.from(id);
-  bool const isCollection = !found.empty() && found[0]->isCollection();
-
-  if (Kiv::NboAttrLog::FlowIn* const flow = flowIn()) {
-    if (type == AttrTransactionType::close && flow->aid() == id) {
-      flow->handlingTransactionIs(true);
-    }
-  } else if (type == AttrTransactionType::open && receivesInParts(class_) &&
-             framing == Framing::markers) {  // a flow-in serves one attribute
-    Kiv::NboAttrLog::FlowIn* const opened = streamDemuxer()->flowInIs(entityId());
-    opened->aidIs(id);
-    opened->carriesCollectionIs(isCollection);
+  if (type == AttrTransactionType::open) {
+    openTransmission(id, framing);
+  } else if (type == AttrTransactionType::close) {
+    closeTransmission(std::span(&id, 1));
+  } else if (Transmission::Collection* const open = transmitted(id)) {
+    open->phase = Transmission::Phase::aborted;  // what it has not named stays in doubt
   }
+}
 
-  if (isCollection && type == AttrTransactionType::open) {
-    collectionReplicator(id).markMembers(*this);
-  } else if (isCollection && type == AttrTransactionType::close) {
-    std::optional<Kiv::ScopedFlag> sweeping;
-    if (framing == Framing::markers) {  // a mode's sweeps are covered as a whole
-      sweeping.emplace(kiv_bitSet(), Flag::sweeping);
+void StateAdapter::openTransmission(AttributeId id, Framing framing) {
+  Transmission::Collection& open =
+      streamDemuxer()->transmissionIs(entityId()).collectionIs(id, framing);
+  collectionReplicator(id).markMembers(*this, open);
+}
+
+void StateAdapter::closeTransmission(std::span<AttributeId const> ids) {
+  Ptr<StateAdapter> const keepAlive = this;
+  // First all, then each in turn: once the peer has named all it will, what this end writes in
+  // answer to a deletion is its own, in any collection that closes.
+  std::vector<AttributeId> closing;
+  for (AttributeId const id : ids) {
+    if (Transmission::Collection* const open = transmitted(id)) {
+      open->phase = Transmission::Phase::closing;
+      closing.push_back(id);
     }
-    collectionReplicator(id).sweepMembers(*this);
   }
-  KivNboAttrLogSa::handleAttrTransaction(id, type, count);  // drops a half-received string too
+  std::exception_ptr failure;
+  for (AttributeId const id : closing) {
+    if (std::exception_ptr const failed = collectionReplicator(id).sweepMembers(*this); !failure) {
+      failure = failed;
+    }
+  }
+  // The close is complete whatever the sweep met: nothing is left in doubt, and nothing open.
+  for (AttributeId const id : closing) {
+    if (Transmission* const open = transmission()) {
+      open->collectionDel(id);
+      if (open->empty()) {
+        streamDemuxer()->transmissionDel(entityId());
+      }
+    }
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace Snmp

@@ -12,7 +12,7 @@ void StateAdapter::doNotification(AttributeId id, void const* key) {
   }
 }
 
-StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isInDoubt) {
+StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void const* key) {
   if (has(Flag::changingSyncMode)) {
     return Verdict::heldBack;
   }
@@ -21,33 +21,94 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, bool isIn
     kiv_bitSet().flagIs(Flag::applyingReceived, false);
     return Verdict::nothingToSend;
   }
+  Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
+  // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
+  bool const isLocal = demuxer && !has(Flag::inFlowOutStep | Flag::resending);
   // What the peer's transmission may still overrule is held back, and kept here only.
-  bool const isBeingReceived = handlingFlowInFor(attribute.id()) || isInDoubt;
-  if (isBeingReceived || has(Flag::unconfirmed)) {
-    // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
-    bool const isLocal = streamDemuxer() && !has(Flag::inFlowOutStep | Flag::resending);
-    if (isLocal && !isBeingReceived) {
-      // The entity is a member that its owner's full transmission has not named. Once that has
-      // closed, the entity is this end's, and this change travels with the rest of it.
-      if (auto const [owner, collection] = this->owner();
-          owner && owner->isSweeping(collection->id())) {
-        collection->adopt(*owner, *kivNotifierEntity());
-        return Verdict::nothingToSend;
-      }
-    }
+  Doubt doubt;
+  if (demuxer && demuxer->isReceivingInParts()) {
+    doubt =
+        handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held} : doubtAbout(attribute, key);
+  }
+  if (doubt.kind == Doubt::held) {
     if (isLocal) {
-      streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
+      demuxer->countRefusal("a local change collided with a transmission from the peer");
     }
-    return isBeingReceived ? Verdict::heldBack : Verdict::nothingToSend;
+    return Verdict::heldBack;
   }
   Out const* const out = nboAttrLogOut().ptr();
-  if (has(Flag::muted) || !has(Flag::enabled) || !out || !out->isReady() || !kivNotifierEntity()) {
+  if (has(Flag::muted | Flag::unconfirmed) || !has(Flag::enabled) || !out || !out->isReady() ||
+      !kivNotifierEntity()) {
     return Verdict::nothingToSend;
   }
   if (has(Flag::readOnly) && !convertedToWritable()) {
-    doThrowReadOnly(attribute.descriptor());
+    doThrowReadOnly(attribute.descriptor());  // before anything changes hands
+  }
+  if (doubt.kind == Doubt::owned && isLocal) {
+    return adopt(doubt, key);
+  }
+  if (has(Flag::unannounced)) {
+    announceAnew();  // and this change travels with the rest of the entity, now or later
+    return Verdict::heldBack;
   }
   return Verdict::send;
+}
+
+StateAdapter::Doubt StateAdapter::doubtAbout(Replicator const& attribute, void const* key) {
+  Doubt doubt;
+  if (!streamDemuxer() || !streamDemuxer()->hasTransmissions()) {
+    return doubt;  // the common case, at the cost of a test
+  }
+  // False once the answer is `held`, which nothing above can change.
+  auto const weigh = [&](CollectionReplicator::Standing standing, StateAdapter* owner,
+                         CollectionReplicator const* collection, Kiv::Entity* member) {
+    if (standing == CollectionReplicator::Standing::inDoubt) {
+      doubt = {.kind = Doubt::held};
+    } else if (standing == CollectionReplicator::Standing::closing) {
+      doubt = {Doubt::owned, owner, collection, member};  // the outermost one wins
+    }
+    return doubt.kind != Doubt::held;
+  };
+  if (key && attribute.isCollection()) {
+    auto const& collection = static_cast<CollectionReplicator const&>(attribute);
+    if (!weigh(collection.standing(*this, key), this, &collection, nullptr)) {
+      return doubt;
+    }
+  }
+  // The entity as a member of its owner, and so on up: a member whose owner is in doubt is too.
+  Kiv::Entity* member = kivNotifierEntity();
+  for (auto [owner, collection] = this->owner(); owner && member;
+       std::tie(owner, collection) = owner->owner()) {
+    if (!weigh(collection->standingOf(*owner, *member), owner, collection, member)) {
+      return doubt;
+    }
+    member = owner->kivNotifierEntity();
+  }
+  return doubt;
+}
+
+StateAdapter::Verdict StateAdapter::adopt(Doubt const& doubt, void const* key) {
+  // A failure here must reach the log, whichever adapter the adoption has taken off it.
+  Kiv::Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = streamDemuxer();
+  Kiv::Ptr<StateAdapter> const owner = doubt.owner;
+  Kiv::Ptr<Kiv::Entity> const member = doubt.member;
+  try {
+    if (member) {
+      doubt.collection->announceAnew(*owner, *member);  // the change travels with the member
+      return Verdict::nothingToSend;
+    }
+    doubt.collection->adopt(*owner, key);
+    return Verdict::send;
+  } catch (...) {
+    demuxer->refuseOrFailWithCurrentException();
+    return Verdict::nothingToSend;
+  }
+}
+
+void StateAdapter::announceAnew() {
+  if (auto const [owner, collection] = this->owner(); owner && kivNotifierEntity()) {
+    collection->announceAnew(*owner, *kivNotifierEntity());
+  }
 }
 
 std::pair<StateAdapter*, CollectionReplicator const*> StateAdapter::owner() const {

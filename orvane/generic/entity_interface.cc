@@ -91,7 +91,7 @@ void EntityInterface::onMember(AttributeAccess const& attribute, void const* key
   if (pending && kivOnAttribute(attribute.id, &pending->count)) {
     attribute.collection->storeKey(*pending->key, key);
   } else {
-    onAttribute(attribute.id, attribute.collection->wrapKey(key, isConst()));
+    tellObservers(attribute.id, [&] { return attribute.collection->wrapKey(key, isConst()); });
   }
 }
 
@@ -123,7 +123,7 @@ void EntityInterface::replay(AttributeAccess const& attribute, bool mayUseKey) {
   if (count > 1 || !mayUseKey) {
     onAttribute(attribute.id);
   } else if (count == 1) {
-    onAttribute(attribute.id, pending->key->clone());
+    tellObservers(attribute.id, [&] { return pending->key->clone(); });
   }
 }
 

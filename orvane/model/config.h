@@ -22,7 +22,7 @@ namespace Snmp {
 ///     view(key)             the member, or null; of a value collection, the value or the default
 ///     viewIs(key)           finds the member, or makes and announces it
 ///     vrfIs(key, value)     stores and announces the value, unless an equal one is there
-///     viewDel(key or it)    removes, announces and returns it; an iterator walks on from there
+///     viewDel(key or it)    removes, announces and returns it; an iterator stays on it
 ///     viewDelAll()          removes and announces every member, one by one
 ///     viewNotify(key)       only announces
 ///     newView(key)          makes and links a member, silently, and does not look for the key
@@ -34,6 +34,14 @@ namespace Snmp {
 /// Call `viewIs`, not `newView`. `newView` is the unchecked primitive beneath it, for a key that is
 /// known to be absent. Given one that is present, it links a second member that no look-up finds
 /// and that a replica never gets: the replica holds one member with the second one's values.
+///
+/// `viewDel(it)`, as every `xDel(it)`, leaves `it` on the member that it removed, and `++it` walks
+/// on. So this removes every member, where `while (it) config->viewDel(it);` removes one and never
+/// ends:
+///
+///     for (auto it = config->viewMap().begin(); it; ++it) {
+///       config->viewDel(it);
+///     }
 ///
 /// An announcement carries the key alone. A reactor looks it up to see what has happened.
 class Config : public Kiv::Entity {
@@ -49,6 +57,7 @@ class Config : public Kiv::Entity {
 
   bool serviceEnabled() const { return serviceEnabled_; }
   void serviceEnabledIs(bool serviceEnabled);
+  void serviceEnabledIs(Pointer auto) = delete;
 
   /// In seconds. A NaN is never equal, so setting one always counts as a change.
   double updateCountersFreq() const { return updateCountersFreq_; }
@@ -204,6 +213,7 @@ class Config : public Kiv::Entity {
   VrfMap const& vrfMap() const { return vrf_; }
   bool vrf(L3::VrfName vrf) const;
   void vrfIs(L3::VrfName vrf, bool enabled);
+  void vrfIs(L3::VrfName vrf, Pointer auto) = delete;
   Kiv::Ptr<KivVrf> newVrf(L3::VrfName vrf, bool enabled);
   bool vrfDel(L3::VrfName vrf);
   bool vrfDel(VrfMap::Iterator& it);

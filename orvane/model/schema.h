@@ -330,7 +330,9 @@ constexpr bool isNumberedInOrder() {
     return collection<Attr::Name##Attr>(*this, attr##_).remove(it.ptr());                    \
   }                                                                                          \
   void Self::attr##DelAll() { collection<Attr::Name##Attr>(*this, attr##_).removeAll(); }    \
-  void Self::attr##Notify(Argument<K> key) { Kiv::announce<Attr::Name##Attr>(*this, key); }
+  void Self::attr##Notify(Argument<K> key) {                                                 \
+    collection<Attr::Name##Attr>(*this, attr##_).notify(std::forward<Argument<K>>(key));     \
+  }
 
 /// Stands once in the class's source file. It defines the setters, the collection operations that
 /// take only a key, `fwkType` and `attributeString`, and names the schema `Attr` for the rest of

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstring>
+#include <compare>
 #include <iosfwd>
 
 #include "orvane/framework/core/text.h"
@@ -25,10 +25,9 @@ class VrfName {
   Kiv::U32 hash() const noexcept { return name_.hash(); }
 
   bool operator==(VrfName const&) const noexcept = default;
-  /// As C strings: bytes behind a zero byte take no part.
-  bool operator<(VrfName const& other) const noexcept {
-    return std::strcmp(name_.charPtr(), other.name_.charPtr()) < 0;
-  }
+  /// Byte by byte, each taken as unsigned: the order of C strings wherever that decides, and one
+  /// that also tells apart names that differ only behind a zero byte, as equality does.
+  std::strong_ordering operator<=>(VrfName const&) const noexcept = default;
 
   static Kiv::KivType* _fwkType();
 

@@ -1,15 +1,8 @@
 // Local writes while the peer sends its whole state: two real connections, a relay between them,
 // and the whole models of both ends compared at the end.
 
-#include <gmock/gmock.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <deque>
-#include <functional>
-
+#include "tests/attrlog/relay.h"
 #include "tests/support/link.h"
-#include "tests/support/raw_peer.h"
 #include "tests/support/snapshot.h"
 
 namespace {
@@ -25,126 +18,6 @@ constexpr AttributeId view = 270;
 constexpr AttributeId community = 274;
 constexpr AttributeId vrf = 279;
 constexpr char const* collision = "a local change collided with a transmission from the peer";
-
-/// Carries the bytes between a writer and a replica. It can lose the writer's deletions, hold the
-/// writer's frames until the test lets them go, and stop reading what the replica writes.
-class Relay {
- public:
-  Relay() {
-    auto const [writerEnd, fromWriter] = Support::socketPair();
-    auto const [replicaEnd, fromReplica] = Support::socketPair();
-    writerSide_ = fromWriter;
-    replicaSide_ = fromReplica;
-    for (int const socket : {replicaEnd, fromReplica}) {  // so that a stalled replica fills up
-      int const size = 4096;
-      setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    writer =
-        Kiv::make<Connection>(writerEnd, Connection::Options{.end = Connection::End::accepting,
-                                                             .access = Connection::Access::shared(),
-                                                             .peerName = "replica"});
-    replica = Kiv::make<Connection>(replicaEnd,
-                                    Connection::Options{.end = Connection::End::connecting,
-                                                        .access = Connection::Access::shared(),
-                                                        .peerName = "writer"});
-  }
-  Relay(Relay const&) = delete;
-  Relay& operator=(Relay const&) = delete;
-  ~Relay() {
-    close(writerSide_);
-    close(replicaSide_);
-  }
-
-  /// Services both ends and moves the bytes until nothing moves any more.
-  void settle() {
-    for (int round = 0, quiet = 0; round < 100'000; ++round) {
-      bool busy = writer->service();
-      busy = pump() || busy;
-      busy = replica->service() || busy;
-      busy = pump() || busy;
-      quiet = busy ? 0 : quiet + 1;
-      if (quiet == 3) {
-        return;
-      }
-    }
-    ADD_FAILURE() << "the connections never came to rest";
-  }
-
-  /// Lets the held frames go, up to and including the first for which `isLast` is true.
-  void release(std::function<bool(Frame const&)> const& isLast = nullptr) {
-    while (!held_.empty()) {
-      Frame const frame = std::move(held_.front());
-      held_.pop_front();
-      toReplica_ += Support::encodedFrame(frame);
-      if (isLast && isLast(frame)) {
-        break;
-      }
-    }
-  }
-
-  Ptr<Connection> writer;
-  Ptr<Connection> replica;
-  bool losesDeletions = false;
-  bool holds = false;
-  bool stalls = false;  ///< what the replica writes is not read
-
- private:
-  static bool receiveAll(int socket, std::string& into) {
-    bool moved = false;
-    std::array<char, 65536> buffer;
-    for (ssize_t count; (count = recv(socket, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
-      into.append(buffer.data(), static_cast<std::size_t>(count));
-      moved = true;
-    }
-    return moved;
-  }
-
-  static bool sendAll(int socket, std::string& from) {
-    bool moved = false;
-    while (!from.empty()) {
-      ssize_t const count = send(socket, from.data(), from.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (count <= 0) {
-        break;
-      }
-      from.erase(0, static_cast<std::size_t>(count));
-      moved = true;
-    }
-    return moved;
-  }
-
-  bool pump() {
-    bool moved = receiveAll(writerSide_, fromWriter_);
-    if (!hasPassedPreamble_ && fromWriter_.size() >= Kiv::NboAttrLog::preambleSize) {
-      toReplica_ += fromWriter_.substr(0, Kiv::NboAttrLog::preambleSize);
-      fromWriter_.erase(0, Kiv::NboAttrLog::preambleSize);
-      hasPassedPreamble_ = true;
-    }
-    if (hasPassedPreamble_) {
-      for (Frame& frame : Support::takeFrames(fromWriter_)) {
-        if (!losesDeletions || frame.header.attributeId >= 0) {
-          held_.push_back(std::move(frame));
-        }
-      }
-    }
-    if (!holds) {
-      release();
-    }
-    moved = sendAll(replicaSide_, toReplica_) || moved;
-    if (!stalls) {
-      moved = receiveAll(replicaSide_, toWriter_) || moved;
-    }
-    return sendAll(writerSide_, toWriter_) || moved;
-  }
-
-  int writerSide_;
-  int replicaSide_;
-  std::string fromWriter_;
-  std::deque<Frame> held_;
-  std::string toReplica_;
-  std::string toWriter_;
-  bool hasPassedPreamble_ = false;
-};
 
 enum class Framing { markers, mode };
 enum class When { window, sweep };
@@ -248,7 +121,7 @@ bool isMarker(Frame const& frame, AttributeId collection) {
 }
 
 /// A writer and its replica, which has missed the writer's deletions.
-struct Ends : Relay {
+struct Ends : Support::Relay {
   Ends() {
     source->viewIs("b");
     source->communityIs("c");

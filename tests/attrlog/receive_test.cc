@@ -283,12 +283,13 @@ TEST_F(Receive, SynchronizingOpensEveryCollectionAndTheNextModeClosesThem) {
         member(root, view, text("b"), {17})});
   EXPECT_EQ(adapter(root).syncMode(), SyncMode::synchronizing);
   EXPECT_EQ(entry->state(), Kiv::Dir::Entry::entered);
-  EXPECT_TRUE(isAtRest());
+  EXPECT_FALSE(isAtRest());  // a stream that ended here would end inside a transmission
 
   send({syncMode(root, SyncMode::synchronized)});
   EXPECT_THAT(witness->told, UnorderedElementsAre("vrf", "-a", "-c", "vrf"));
   EXPECT_EQ(config->vrfMap().size(), 0U);
   EXPECT_EQ(entry->state(), Kiv::Dir::Entry::synchronized);
+  EXPECT_TRUE(isAtRest());
 }
 
 TEST(FullTransmission, WhatAReactorChangesAsItDeletesIsSentWhetherMarkersOrModesFramedIt) {

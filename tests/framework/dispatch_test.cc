@@ -110,7 +110,7 @@ TEST_F(Dispatch, JoiningAndLeavingTakeEffectFromTheNextChange) {
   EXPECT_EQ(change(), "Xad");
 }
 
-TEST_F(Dispatch, ANestedChangeIsToldAtOnceEvenToAReactorThatOnlyTheOuterOneHolds) {
+TEST_F(Dispatch, ANestedChangeIsToldAtOnceButNotToAReactorThatOnlyTheOuterOneHolds) {
   add("abc");
   reactors['a']->once = [&] {
     drop("b");
@@ -118,7 +118,7 @@ TEST_F(Dispatch, ANestedChangeIsToldAtOnceEvenToAReactorThatOnlyTheOuterOneHolds
     gauge->levelIs(-1);
     story += ']';
   };
-  EXPECT_EQ(change(), "a[abc]~bc");
+  EXPECT_EQ(change(), "a[ac]~bc");
 }
 
 TEST_F(Dispatch, WhateverACallbackRaisesGoesToItsOwnReactor) {
@@ -225,15 +225,15 @@ TEST_F(Dispatch, AHandfulOfReactorsCostsNoAllocationAndMoreCostOne) {
   }
 }
 
-TEST_F(Dispatch, WithoutMemoryTheValueStaysStoredAndNobodyIsCalled) {
-  add("abcdefghi");
+TEST_F(Dispatch, WithoutMemoryTheValueIsNotStoredAndNobodyIsCalled) {
+  add("Abcdefghi");
   {
     Support::Shortage shortage(Support::Shortage::Kind::once, 0);
     Support::Shortage::Scope const scope(shortage);
     EXPECT_THROW(gauge->levelIs(7), std::bad_alloc);
   }
-  EXPECT_EQ(gauge->level(), 7);
-  EXPECT_EQ(change(), "abcdefghi");
+  EXPECT_EQ(gauge->level(), 0);
+  EXPECT_EQ(change(), "Abcdefghi");
 }
 
 TEST_F(Dispatch, AnyChurnCallsExactlyThoseListedAtTheStartThatStillHaveAnOwner) {

@@ -47,16 +47,15 @@ TEST(VrfName, HoldsAnyBytesUpToAHundred) {
   expectRefusedEverywhere<VrfName>(std::string(101, 'v'), "VrfName::bytes > 100 not allowed");
 }
 
-TEST(VrfName, OrdersAsACStringButComparesWhole) {
-  VrfName const ascending[] = {"", "a", "ab", "b", "\xe9"};
+TEST(VrfName, OrdersAsACStringWhereThatDecidesAndElseByTheBytesBehindAZero) {
+  VrfName const ascending[] = {
+      "", "a", String8("a\0"sv), String8("a\0x"sv), String8("a\0y"sv), "ab", "b", "\xe9"};
   for (VrfName const& a : ascending) {
     for (VrfName const& b : ascending) {
       EXPECT_EQ(a < b, &a < &b) << a << " and " << b;
+      EXPECT_EQ(a == b, &a == &b) << a << " and " << b;
     }
   }
-  VrfName const x = String8("a\0x"sv);
-  VrfName const y = String8("a\0y"sv);
-  EXPECT_FALSE(x < y || y < x || x == y);
 }
 
 TEST(IntfId, GivesItsNameBackAndEqualsNoOther) {

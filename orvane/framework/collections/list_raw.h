@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,8 @@ namespace Kiv {
 
 /// A singly linked list that does not own its members, which carry the link as `T* fwkLrNext`.
 /// A member must leave the list before it dies. No operation allocates or raises.
+///
+/// A snapshot of the list also needs `U32 fwkLrHolds` in each member, which only it touches.
 template <class T>
 class ListRaw {
  public:
@@ -86,7 +89,11 @@ class ListRaw {
 };
 
 /// Walks the members that a list had when the walk began, holding a reference to each until its
-/// turn is over. A member that nobody else holds any more by then is passed over.
+/// turn is over. A member that nobody holds any more but snapshots, this one or those of walks in
+/// progress around it, is passed over as its turn comes: the first as much as the others.
+///
+/// A member counts in `fwkLrHolds` the references that snapshots hold on it, so that a walk nested
+/// in another, which holds it too, can tell that it has no owner left.
 template <class List>
 class SnapshotIterator {
   using T = typename List::Member;
@@ -95,37 +102,64 @@ class SnapshotIterator {
   /// A list of up to this many members is copied without touching the heap.
   static constexpr U32 inlineCapacity = 8;
 
-  explicit SnapshotIterator(List const* list) {
+  /// A longer list is copied to the heap: into what `room()` gives, unless that is null, which has
+  /// room for it. Else the snapshot allocates, and raises `std::bad_alloc`, having taken nothing,
+  /// without memory for that.
+  template <std::invocable Room>
+  SnapshotIterator(List const* list, Room const& room) {
     if (list->size() > inlineCapacity) [[unlikely]] {
-      spilled_ = std::make_unique<T*[]>(list->size());
+      spilled_ = room();
+      spilled_ =
+          spilled_ ? std::move(spilled_) : std::make_unique_for_overwrite<T*[]>(list->size());
     }
     T** end = current_ = spilled_ ? spilled_.get() : inline_.data();
     for (T* member = list->head(); member; member = List::next(member)) {
-      member->referencesInc();
+      hold(member);
       *end++ = member;
     }
     end_ = end;
   }
+  explicit SnapshotIterator(List const* list)
+      : SnapshotIterator(list, [] { return std::unique_ptr<T*[]>(); }) {}
   SnapshotIterator(SnapshotIterator const&) = delete;
   SnapshotIterator& operator=(SnapshotIterator const&) = delete;
-  ~SnapshotIterator() {
-    std::for_each(current_, end_, [](T* member) { member->referencesDec(); });
+  ~SnapshotIterator() { std::for_each(current_, end_, letGo); }
+
+  /// Calls `visit(member)` on each member that still has an owner as its turn comes, and lets it go
+  /// once `visit` returns. If `visit` raises, the walk ends there.
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    T** const end = end_;  // for all that the compiler knows, `visit` could change the snapshot
+    for (T** at = current_; at != end; current_ = ++at) {
+      if (!isDropped(*at)) {
+        visit(**at);
+      }
+      letGo(*at);
+    }
   }
 
-  /// The current member; null at the end.
-  T* ptr() const noexcept { return current_ != end_ ? *current_ : nullptr; }
-
-  SnapshotIterator& operator++() noexcept {
-    while (current_ != end_) {
-      (*current_++)->referencesDec();
-      if (current_ != end_ && (*current_)->references() != 1) {
-        break;
-      }
+  /// Lets the current member go, as if its visit had returned; for a walk that `visit` has left.
+  void letGoOfCurrent() noexcept {
+    if (current_ != end_) {
+      letGo(*current_++);
     }
-    return *this;
+  }
+
+  /// Whether nobody holds `member` but walks, apart from `others` references that the caller knows.
+  static bool isDropped(T const* member, U32 others = 0) noexcept {
+    return member->references() == member->fwkLrHolds + others;
   }
 
  private:
+  static void hold(T* member) noexcept {
+    member->referencesInc();
+    ++member->fwkLrHolds;
+  }
+  static void letGo(T* member) noexcept {
+    --member->fwkLrHolds;
+    member->referencesDec();
+  }
+
   std::array<T*, inlineCapacity> inline_;  // deliberately not zeroed: this is on every change
   std::unique_ptr<T*[]> spilled_;
   T** current_;

@@ -64,14 +64,21 @@ class ValueMap : public HashMap<ValueEntry<K, V>, K, V> {
   /// Overwrites in place or inserts. False if an equal value was there already.
   bool valueIs(K const& key, V const& value) {
     Entry* const entry = (*this)[key];
-    if (!entry) {
-      newEntry(key, value);
-    } else if (entry->value_ == value) {
+    if (entry && entry->value_ == value) {
       return false;
-    } else {
-      entry->value_ = value;
     }
+    store(entry, key, value);
     return true;
+  }
+
+  /// Overwrites `entry`, the one under `key`, or links a new entry if it is null. Raises, having
+  /// changed nothing, if there is no memory for that.
+  void store(Entry* entry, K const& key, V const& value) {
+    if (entry) {
+      entry->value_ = value;
+    } else {
+      newEntry(key, value);
+    }
   }
 };
 

@@ -1,10 +1,22 @@
 #include "orvane/framework/entity/audience.h"
 
+#include <memory>
 #include <new>
 
 #include "orvane/framework/core/exception.h"
 
 namespace Kiv {
+
+namespace {
+
+bool isAttributeLog(Audience::Reactor const& reactor) {
+  Audience::Reactor const* const owner = reactor.kivRawReactor();
+  return owner && owner->isStreamAdapter();
+}
+
+bool concernsAnyone(Audience::Reactor const& /*reactor*/) { return true; }
+
+}  // namespace
 
 void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, AttributeId id) {
   if (!Unheard::covers(&notifier)) {
@@ -19,35 +31,130 @@ void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, Attri
   }
 }
 
-inline SnapshotIterator<ReactorList> Audience::snapshot(PtrInterface const& notifier,
-                                                        AttributeId id) const {
+void Audience::tellEachFailure(PtrInterface const& notifier, AttributeId id,
+                               bool (*concerns)(Reactor const& reactor)) const {
+  // The live list stands in for the snapshot. The walk holds the reactor that it is at, and the
+  // one that it goes to next.
+  for (Ptr<Reactor> next = reactors_.head(); next;) {
+    Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
+    if (!Snapshot::isDropped(reactor.ptr(), 1) && concerns(*reactor)) {
+      tellFailure(notifier, *reactor, id);
+    }
+  }
+}
+
+namespace {
+
+/// The memory that a mutator has taken for the snapshot of a long reactor list, before it changed
+/// anything. The dispatch that follows, on the same thread, takes it over.
+struct TakenAhead {
+  std::unique_ptr<Audience::Reactor*[]> reactors;
+  U32 size = 0;
+};
+
+[[gnu::tls_model("initial-exec")]] thread_local TakenAhead room;
+
+}  // namespace
+
+void Audience::makeRoomForMany() const {
+  room.reactors = std::make_unique_for_overwrite<Reactor*[]>(reactors_.size());
+  room.size = reactors_.size();
+}
+
+void Audience::Room::letGo() noexcept {
+  room.reactors = nullptr;
+  room.size = 0;
+}
+
+inline Audience::Snapshot Audience::snapshot(PtrInterface const& notifier, AttributeId id) const {
   try {
-    return SnapshotIterator<ReactorList>(&reactors_);
+    return Snapshot(&reactors_, [this] {
+      bool const fits = room.size >= reactors_.size();
+      room.size = fits ? 0 : room.size;
+      return fits ? std::move(room.reactors) : nullptr;
+    });
   } catch (std::bad_alloc const&) {
-    // Nobody will hear of this change. The caller learns that from the exception; the attribute
-    // logs must learn it too, or their replicas would be wrong for good.
-    for (Ptr<Reactor> next = reactors_.head(); next;) {
-      Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
-      if (Reactor const* const owner = reactor->kivRawReactor();
-          owner && owner->isStreamAdapter()) {
-        tellFailure(notifier, *reactor, id);
-      }
+    // Nobody will hear of the change. Its caller learns why, unless there is none: then the
+    // attribute logs must learn of it, or their replicas would be wrong for good.
+    if (Unheard::covers(&notifier)) {
+      tellEachFailure(notifier, id, isAttributeLog);
     }
     throw;
   }
 }
 
+namespace {
+
+/// What a relay's failure handler raised, on its way out of the walk to the dispatch.
+struct RelayFailure {
+  std::exception_ptr raised;
+};
+
+}  // namespace
+
+[[gnu::always_inline]] inline void Audience::run(Snapshot& reactors, PtrInterface const& notifier,
+                                                 AttributeId id, Callback callback,
+                                                 void const* argument, bool relaysWait) {
+  reactors.forEach([&](Reactor& reactor) {
+    try {
+      Expect const guard(Exception::anyId);
+      callback(reactor, argument);
+    } catch (...) {
+      if (!relaysWait || reactor.kivRawReactor() == &reactor) {
+        tellFailure(notifier, reactor, id);
+        return;
+      }
+      try {
+        tellFailure(notifier, reactor, id);
+      } catch (...) {
+        throw RelayFailure{std::current_exception()};
+      }
+    }
+  });
+}
+
+void Audience::tellTheRestThenRaise(Snapshot& reactors, PtrInterface const& notifier,
+                                    AttributeId id, Callback callback, void const* argument,
+                                    std::exception_ptr const& raised) {
+  for (bool isOver = false; !isOver;) {
+    reactors.letGoOfCurrent();  // the relay whose handler raised
+    try {
+      run(reactors, notifier, id, callback, argument, true);
+      isOver = true;
+    } catch (RelayFailure const&) {
+      // The caller gets the first.
+    }
+  }
+  std::rethrow_exception(raised);
+}
+
 void Audience::dispatch(PtrInterface const& notifier, AttributeId id, Callback callback,
                         void const* argument) const {
   Ptr<PtrInterface const> const keepAlive = &notifier;
-  for (auto reactors = snapshot(notifier, id); Reactor* const reactor = reactors.ptr();
-       ++reactors) {
-    try {
-      Expect const guard(Exception::anyId);
-      callback(*reactor, argument);
-    } catch (...) {
-      tellFailure(notifier, *reactor, id);
+  Snapshot reactors = snapshot(notifier, id);
+  try {
+    run(reactors, notifier, id, callback, argument, true);
+  } catch (RelayFailure const& failure) {
+    tellTheRestThenRaise(reactors, notifier, id, callback, argument, failure.raised);
+  }
+}
+
+void Audience::passOnNow(PtrInterface const& notifier, AttributeId id, Callback callback,
+                         void const* argument, Prepare prepare) const {
+  Ptr<PtrInterface const> const keepAlive = &notifier;
+  bool isTelling = false;
+  try {
+    if (prepare) {
+      prepare(argument);
     }
+    Snapshot reactors(&reactors_);
+    isTelling = true;
+    run(reactors, notifier, id, callback, argument, false);
+  } catch (...) {
+    if (isTelling) {
+      throw;
+    }
+    tellEachFailure(notifier, id, concernsAnyone);
   }
 }
 

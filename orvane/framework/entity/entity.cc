@@ -77,7 +77,11 @@ String8 Entity::fullName() const {
 
 void Entity::parentIs(Ptr<Entity> const& parent) {
   if (parent != parent_) {
-    handleParent(std::exchange(parent_, parent.ptr()));
+    Ptr<Entity> const previous = std::exchange(parent_, parent.ptr());
+    if (previous && !parent_) {
+      kivParentGone();
+    }
+    handleParent(previous);
   }
 }
 
@@ -96,6 +100,7 @@ void Entity::isNondestructingIs(bool nondestructing) {
     return;
   }
   Ptr<Entity> const keepAlive = this;
+  auto const room = audience_.makeRoom();
   PtrInterface::isNondestructingIs(nondestructing);
   audience_.tell(*this, FwkAttr::isNondestructing, [](Audience::Reactor& reactor, void const*) {
     static_cast<NotifieeConst&>(reactor).onIsNondestructing();
@@ -114,8 +119,5 @@ U64 Entity::serial() const {
 }
 
 Ptr<Entity> Entity::withSerial(U64 serial) { return SerialTable::global().find(serial); }
-
-[[gnu::tls_model("initial-exec")]] constinit thread_local Departure const* Departure::innermost_ =
-    nullptr;
 
 }  // namespace Kiv

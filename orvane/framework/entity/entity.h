@@ -31,7 +31,9 @@ struct EntityId {
 /// An entity and everything attached to it is used by one thread at a time.
 ///
 /// What a reactor's failure handler raises reaches the caller of the change, and the reactors after
-/// it are not told. Where there is no caller, as the entity tells of its last release or, in its
+/// it are not told; but a relay stands for its owner's whole audience, as a generic interface's
+/// does for its observers, so what it raises reaches the caller once the others have been told.
+/// Where there is no caller, as the entity tells of its last release or, in its
 /// destructor, of the members it loses, the exception is dropped: the reactor has been told of its
 /// own failure already, the others are still told, and the entity dies as it would have. A change
 /// that a reactor makes meanwhile has a caller, that reactor, and raises to it as usual.
@@ -96,6 +98,10 @@ class Entity : public PtrInterface {
 
   /// Takes the adapter on `out` out of its demultiplexer and hands it to the caller.
   Ptr<KivNboAttrLogSa> kivNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out);
+
+  /// It has left its parent, and so the tree in which a peer may have been sending into it: each of
+  /// its adapters ends what it was receiving.
+  void kivParentGone() noexcept;
 
   /// The identifier on `out`. An entity that is not on that log yet is announced as a root.
   /// Raises `EntityIdUnavailableException` if the log is closed.

@@ -6,7 +6,9 @@
 //     id                        the attribute's identifier
 //     tell(reactor[, key])      calls the attribute's callback on one `Owner::NotifieeConst`
 //
-// All of them change first and announce afterwards, so a reactor reads the new state.
+// All of them change first and announce afterwards, so a reactor reads the new state. What the
+// announcement needs is taken before the change, so a change is told to every reactor or not made.
+// Nothing that dispatches runs between the two.
 
 #pragma once
 
@@ -16,7 +18,11 @@
 
 namespace Kiv {
 
-/// Tells the reactors of `owner` that `Attr` has changed, under `key` if it is a collection.
+/// Tells the reactors of `owner` that `Attr` has changed, under `key` if it is a collection. `key`
+/// must outlive the announcement, whatever the reactors do.
+///
+/// A mutator takes `owner.audience()->makeRoom()` before it changes anything, so that a change
+/// is told to every reactor or is not made.
 template <class Attr, class... Key>
 void announce(typename Attr::Owner const& owner, Key const&... key) {
   auto const callback = [](Audience::Reactor& listed, [[maybe_unused]] void const* argument) {
@@ -32,37 +38,23 @@ void announce(typename Attr::Owner const& owner, Key const&... key) {
   owner.audience()->tell(owner, Attr::id, callback, &key...);
 }
 
-/// The member whose removal from a map is being announced. A reactor is told only the key, and a
-/// member is gone from its map before anybody is told; one that must know what was there, as an
-/// attribute-log adapter must know whether the peer had yet to confirm it, asks here.
-///
-/// Per thread. A removal that a reactor makes meanwhile stands in front until it has been told.
-class Departure {
- public:
-  Departure(void const* map, PtrInterface const& member) noexcept
-      : map_(map), member_(&member), outer_(std::exchange(innermost_, this)) {}
-  Departure(Departure const&) = delete;
-  Departure& operator=(Departure const&) = delete;
-  ~Departure() { innermost_ = outer_; }
-
-  /// The member that `map` is announcing the removal of, or null.
-  static PtrInterface const* from(void const* map) noexcept {
-    Departure const* const last = innermost_;
-    return last && last->map_ == map ? last->member_ : nullptr;
-  }
-
- private:
-  [[gnu::tls_model("initial-exec")]] static constinit thread_local Departure const* innermost_;
-
-  void const* map_;
-  PtrInterface const* member_;
-  Departure const* outer_;
-};
+/// The setter where a dispatch needs memory, which it takes before it stores: on a path of its own,
+/// so that the usual one keeps nothing across a call.
+template <class Attr, class T>
+[[gnu::noinline, gnu::cold]] void assignMakingRoom(typename Attr::Owner& owner, T& field, T value) {
+  auto const room = owner.audience()->makeRoom();
+  std::swap(field, value);
+  announce<Attr>(owner);
+}
 
 /// The setter: compares, stores, announces.
 template <class Attr, class T>
 void assign(typename Attr::Owner& owner, T& field, T value) {
   if (field == value) {
+    return;
+  }
+  if (owner.audience()->needsRoom()) [[unlikely]] {
+    assignMakingRoom<Attr>(owner, field, std::move(value));
     return;
   }
   // The old value dies after the announcement, since dying can run a reactor's code.
@@ -80,22 +72,28 @@ class Collection {
 
   Collection(Owner& owner, Map& map) noexcept : owner_(owner), map_(map) {}
 
-  void notify(Key const& key) const { announce<Attr>(owner_, key); }
+  /// Announces a change under `key`, of which it keeps its own copy: the caller's may belong to
+  /// something that a reactor changes or frees.
+  void notify(Key key) const { announce<Attr>(owner_, key); }
 
-  /// Removes a member and announces that. Gives null, silently, if it is not in the collection.
+  /// Removes a member and announces that. Gives null, silently, if it is not in the collection,
+  /// and raises, having removed nothing, if there is no memory to announce it.
   Ptr<Member> remove(Member* member) const {
+    if (!member) {
+      return nullptr;
+    }
+    auto const room = owner_.audience()->makeRoom();
     Ptr<Member> removed = map_.remove(member);
     if (removed) {
       if constexpr (std::derived_from<Member, Entity>) {
         removed->parentIs(nullptr);
       }
-      Departure const departure(&map_, *removed);
-      notify(Key(removed->fwkKey()));
+      notify(removed->fwkKey());
     }
     return removed;
   }
 
-  /// One announcement for each member, in map order.
+  /// One announcement for each member, in map order. One that cannot be made stops it.
   void removeAll() const {
     Ptr<Entity> const keepAlive = &owner_;
     for (Ptr<Member> const& member : map_) {
@@ -118,9 +116,11 @@ class ValueCollection : public Collection<Attr, Map> {
   using Base::Base;
 
   void valueIs(typename Base::Key const& key, Value const& value) const {
-    if (this->map_.valueIs(key, value)) {
-      // A copy, since `key` may belong to something that a reactor changes.
-      this->notify(typename Base::Key(key));
+    auto* const entry = this->map_[key];
+    if (!entry || !(entry->value() == value)) {
+      auto const room = this->owner_.audience()->makeRoom();
+      this->map_.store(entry, key, value);
+      this->notify(key);
     }
   }
 
@@ -165,7 +165,7 @@ class EntityCollection : public Collection<Attr, Map> {
   /// The member under `key`, made and announced if there is none.
   Ptr<Member> findOrCreate(Key const& key) const {
     Member* const found = this->map_[key];
-    return found ? found : announced(create(key));
+    return found ? found : announced(key);
   }
 
   /// The same for members that are also made with a description. Raises `NameInUseException` if
@@ -179,12 +179,16 @@ class EntityCollection : public Collection<Attr, Map> {
           valueToStrep(description) + " than the current value of " +
           valueToStrep(found->description()) + " not allowed");
     }
-    return found ? found : announced(create(name, description));
+    return found ? found : announced(name, description);
   }
 
  private:
-  Ptr<Member> announced(Ptr<Member> member) const {
-    this->notify(member->fwkKey());
+  /// Makes, links and announces a member.
+  template <class... Arguments>
+  Ptr<Member> announced(Key const& key, Arguments const&... arguments) const {
+    auto const room = this->owner_.audience()->makeRoom();
+    Ptr<Member> member = create(key, arguments...);
+    this->notify(key);
     return member;
   }
 };

@@ -20,9 +20,11 @@ struct ActivitySm {
 
 /// The base of every reactor: an object that observes one other object, its *notifier*.
 ///
-/// A reactor is called back exactly while it is both attached (`notifierIs`) and registered
-/// (`isRegisteredNotifieeIs`). It keeps its notifier alive, unless its hold is weak; the notifier
-/// never keeps the reactor alive.
+/// A reactor is told of the changes made while it is both attached (`notifierIs`) and registered
+/// (`isRegisteredNotifieeIs`). One that leaves during a dispatch, unregistered or detached, is
+/// still told of that change, since the dispatch holds it; a detached one then finds `notifier()`
+/// null. Once nobody owns it, no dispatch calls it any more, nor one in progress. It keeps its
+/// notifier alive, unless its hold is weak; the notifier never keeps the reactor alive.
 class PtrInterface::NotifieeConst : public PtrInterface {
  public:
   using Kiv_BitSet = ReactorFlags;
@@ -74,7 +76,8 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   /// The notifier has lost its last reference and is about to die.
   virtual void onZeroReferences() {}
 
-  /// This reactor's callback for `id` raised. The exception is still being handled, so
+  /// This reactor's callback for `id` raised, or, for an observer of a generic interface, the
+  /// interface could not tell it of a change of `id`. The exception is still being handled, so
   /// `std::current_exception` gives it. What this raises in turn reaches the mutator's caller, if
   /// the notifier has one (see `Entity`).
   virtual void onNotificationException(AttributeId /*id*/) {}
@@ -103,6 +106,7 @@ class PtrInterface::NotifieeConst : public PtrInterface {
  private:
   friend class Audience;
   friend class ListRaw<NotifieeConst>;
+  friend class SnapshotIterator<ListRaw<NotifieeConst>>;
 
   /// Only a reactor that has made sure of its notifier's class may stand in its list, since the
   /// notifier calls that class's callbacks on every reactor there without asking.
@@ -123,6 +127,7 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   PtrInterface const* notifier_ = nullptr;
   NotifieeConst* nextWeakHolder_ = nullptr;
   NotifieeConst* fwkLrNext = nullptr;
+  U32 fwkLrHolds = 0;
 };
 
 /// The base of the reactors of class `Notifier`. An object of another class detaches it.

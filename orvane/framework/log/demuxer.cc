@@ -56,7 +56,9 @@ void Demuxer::close() noexcept {
     adapter->leaveLog();
     adapter->isRoot_ = false;
   }
+  // What the peer opened ends here: nothing stays in doubt for a later connection to sweep.
   flowIns_.clear();
+  transmissions_.clear();
   adapters_.clear();
   std::exchange(roots_, {}).clear();
 }
@@ -81,6 +83,16 @@ void Demuxer::failWithCurrentException() noexcept {
     fail(error.what());
   } catch (...) {
     fail("an exception of an unknown class");
+  }
+}
+
+void Demuxer::refuseOrFailWithCurrentException() noexcept {
+  try {
+    throw;
+  } catch (ReadOnlyException const& error) {
+    countRefusal(error.what());
+  } catch (...) {
+    failWithCurrentException();
   }
 }
 
@@ -121,7 +133,7 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   checkEphemeralEntityDeletion(adapter.kivNotifierEntity(), id);
   reactorDel(id);  // an earlier adapter of the same entity
   if (adapters_.remove(keepAlive)) {
-    flowInDel(adapter.entityId_);
+    forgetInput(adapter.entityId_);
   }
   adapter.entityId_ = id;
   adapters_.insert(&adapter);
@@ -140,7 +152,7 @@ Ptr<StreamAdapter> Demuxer::reactorDel(EntityId id) noexcept {
 void Demuxer::forget(StreamAdapter& adapter) noexcept {
   Ptr<StreamAdapter> const keepAlive = &adapter;
   if (adapters_.remove(keepAlive)) {
-    flowInDel(adapter.entityId_);
+    forgetInput(adapter.entityId_);
   }
   if (std::exchange(adapter.isRoot_, false)) {
     auto const root = std::find_if(roots_.begin(), roots_.end(), [&](auto const& entry) {
@@ -150,6 +162,11 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
       auto const node = roots_.extract(root);  // its entity dies only once the map is consistent
     }
   }
+}
+
+void Demuxer::forgetInput(EntityId id) noexcept {
+  flowInDel(id);
+  transmissionDel(id);
 }
 
 ReactorFlags Demuxer::rootFlags() const noexcept {

@@ -53,6 +53,9 @@ class Demuxer : public PtrInterface {
   /// Closes, keeping `reason` as the last error.
   void fail(std::string_view reason) noexcept;
   void failWithCurrentException() noexcept;
+  /// For what a local change raised: a write where this end may not write is counted as refused,
+  /// and any other failure, which has lost the change, closes.
+  void refuseOrFailWithCurrentException() noexcept;
 
   std::string_view lastError() const noexcept { return {error_.data(), errorSize_}; }
   U64 refusedMessages() const noexcept { return refusedMessages_; }
@@ -86,12 +89,24 @@ class Demuxer : public PtrInterface {
   /// Applies every frame that has arrived whole.
   void applyInput() noexcept;
   /// Whether the peer is in the middle of a frame, a string or a full transmission.
-  bool hasIncompleteInput() const noexcept { return in_->buffer_.size() != 0 || !flowIns_.empty(); }
+  bool hasIncompleteInput() const noexcept;
 
   /// Borrowed; null if the entity has none.
   FlowIn* flowIn(EntityId id) const noexcept { return flowIns_.empty() ? nullptr : flowIns_[id]; }
   FlowIn* flowInIs(EntityId id);
   void flowInDel(EntityId id) noexcept { flowIns_.erase(id); }
+
+  /// Borrowed; null if the peer is sending the entity no full transmission.
+  Transmission* transmission(EntityId id) const noexcept {
+    return transmissions_.empty() ? nullptr : transmissions_[id];
+  }
+  Transmission& transmissionIs(EntityId id);
+  void transmissionDel(EntityId id) noexcept { transmissions_.erase(id); }
+  /// False while no full transmission holds anything in doubt.
+  bool hasTransmissions() const noexcept { return !transmissions_.empty(); }
+  /// False while the peer is sending no string in parts and no full transmission, so that no local
+  /// change can collide with anything: the one question that a change asks in the common case.
+  bool isReceivingInParts() const noexcept { return !flowIns_.empty() || hasTransmissions(); }
 
   // Flow-outs.
 
@@ -117,6 +132,8 @@ class Demuxer : public PtrInterface {
   ReactorFlags rootFlags() const noexcept;
   void file(StreamAdapter& adapter, EntityId id);
   void forget(StreamAdapter& adapter) noexcept;
+  /// Drops what the peer has half sent to the entity under `id`.
+  void forgetInput(EntityId id) noexcept;
   void holdAsRoot(StreamAdapter& adapter);
   static void announceRoot(StreamAdapter& adapter);
 
@@ -141,6 +158,7 @@ class Demuxer : public PtrInterface {
 
   HashMap<StreamAdapter, EntityId> adapters_;
   HashMap<FlowIn, EntityId> flowIns_;
+  HashMap<Transmission, EntityId> transmissions_;
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
   FlowQueueLink runnable_;

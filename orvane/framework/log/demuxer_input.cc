@@ -44,6 +44,25 @@ FlowIn* Demuxer::flowInIs(EntityId id) {
   return flowIns_[id];
 }
 
+Transmission& Demuxer::transmissionIs(EntityId id) {
+  if (!transmissions_.contains(id)) {
+    transmissions_.insert(make<Transmission>(id).ptr());
+  }
+  return *transmissions_[id];
+}
+
+bool Demuxer::hasIncompleteInput() const noexcept {
+  if (in_->buffer_.size() != 0 || !flowIns_.empty()) {
+    return true;
+  }
+  for (Ptr<Transmission> const& transmission : transmissions_) {
+    if (transmission->isOpen()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::span<char> Demuxer::inputSpace() {
   // Memory follows the bytes that have come, never the length that a frame announces.
   constexpr std::size_t readSize = 64 << 10;
@@ -155,6 +174,9 @@ void Demuxer::receiveRoot() {
   adapter->doEntityIdIs(id, *this, true);
   if (isOpen()) {
     holdAsRoot(*adapter);
+  }
+  if (binds && isOpen()) {
+    adapter->attachMembers();  // what this end holds already must find the log when it changes
   }
 }
 

@@ -61,6 +61,15 @@ ValidPtr<Adapter> Entity::kivNboAttrLogSaIs(ReactorFlags, U32, Ptr<NboAttrLog::O
   throwInternalException("an entity of this class cannot be put on an attribute log");
 }
 
+void Entity::kivParentGone() noexcept {
+  for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
+    auto* const owner = reactor->kivRawReactor();
+    if (owner && owner->isStreamAdapter()) {
+      static_cast<Adapter*>(owner)->endTransmission();
+    }
+  }
+}
+
 Ptr<Adapter> Entity::kivNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out) {
   NboAttrLog::Demuxer* const demuxer = out ? out->demuxer() : nullptr;
   Ptr<Adapter> adapter = demuxer ? kivNboAttrLogSa(out) : nullptr;

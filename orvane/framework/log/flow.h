@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <any>
+#include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "orvane/framework/collections/hash_map.h"
 #include "orvane/framework/log/frame.h"
@@ -110,8 +113,7 @@ class FlowOut : public PtrInterface, private FlowQueueLink {
   std::set<AttributeId> pendingAborts_;
 };
 
-/// What has been received for one entity and is not complete yet: part of a string, or the
-/// opening of a collection's full transmission. The demultiplexer keeps it.
+/// Part of a string that has been received for one entity. The demultiplexer keeps it.
 class FlowIn : public PtrInterface {
  public:
   explicit FlowIn(EntityId entityId) noexcept : entityId_(entityId) {}
@@ -123,15 +125,8 @@ class FlowIn : public PtrInterface {
   std::optional<String8::Iterator>& iter() noexcept { return iter_; }
   bool hasPartialString() const noexcept { return iter_ && iter_->position() != 0; }
 
-  /// Says that `aid()` is a collection, whose full transmission has been opened.
-  void carriesCollectionIs(bool carries) noexcept { carriesCollection_ = carries; }
-  /// Says that the closing marker is being handled.
-  void handlingTransactionIs(bool handling) noexcept { handlingTransaction_ = handling; }
-
-  /// Whether the peer is in the middle of sending `id`.
-  bool isReceiving(AttributeId id) const noexcept {
-    return aid_ == id && (iter_ ? hasPartialString() : carriesCollection_ && !handlingTransaction_);
-  }
+  /// Whether the peer is in the middle of sending the string `id`.
+  bool isReceiving(AttributeId id) const noexcept { return aid_ == id && hasPartialString(); }
 
   EntityId const& fwkKey() const noexcept { return entityId_; }
   HashMapLink fwkHmNext;
@@ -139,9 +134,63 @@ class FlowIn : public PtrInterface {
  private:
   EntityId entityId_;
   AttributeId aid_ = 0;
-  bool carriesCollection_ = false;
-  bool handlingTransaction_ = false;
   std::optional<String8::Iterator> iter_;
+};
+
+/// The peer's full transmission of one entity's collections, from its opening marker or mode to
+/// its close: which collections it holds open, and the members that it has yet to name. It
+/// belongs to the adapter that received it on one log, and ends with that adapter's place there,
+/// or with the connection. The demultiplexer keeps it.
+class Transmission : public PtrInterface {
+ public:
+  enum class Framing : U8 {
+    markers,   ///< each collection by its own markers, one after another
+    syncMode,  ///< all of them at once, by a synchronisation mode
+  };
+  enum class Phase : U8 {
+    open,     ///< the peer may still name any member that was there as it opened
+    closing,  ///< the close is being applied: what is still in doubt is being deleted
+    aborted,  ///< the peer gave up; the members it had not named stay in doubt for a later close
+  };
+
+  /// One collection of the entity, and the keys of those of its members that are in doubt. The
+  /// adapter's class chooses how to keep them.
+  struct Collection {
+    AttributeId id;
+    Framing framing;
+    Phase phase;
+    std::unique_ptr<HashMapGeneric> doubtful;
+  };
+
+  explicit Transmission(EntityId entityId) noexcept : entityId_(entityId) {}
+
+  /// Null if the peer has not opened `id`.
+  Collection* collection(AttributeId id) noexcept {
+    auto const found = std::ranges::find(collections_, id, &Collection::id);
+    return found != collections_.end() ? &*found : nullptr;
+  }
+  /// Opens `id` afresh, with nothing in doubt yet.
+  Collection& collectionIs(AttributeId id, Framing framing) {
+    collectionDel(id);
+    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr});
+  }
+  void collectionDel(AttributeId id) noexcept {
+    std::erase_if(collections_, [id](Collection const& each) { return each.id == id; });
+  }
+
+  bool empty() const noexcept { return collections_.empty(); }
+  /// Whether the stream is in the middle of it.
+  bool isOpen() const noexcept {
+    return std::ranges::any_of(collections_,
+                               [](Collection const& each) { return each.phase == Phase::open; });
+  }
+
+  EntityId const& fwkKey() const noexcept { return entityId_; }
+  HashMapLink fwkHmNext;
+
+ private:
+  EntityId entityId_;
+  std::vector<Collection> collections_;  // as few as the class has collections
 };
 
 // Each slot holds one thing at a time. Filling one that is full is a broken invariant; taking from

@@ -152,9 +152,24 @@ NboAttrLog::FlowIn* StreamAdapter::flowIn() const noexcept {
   return demuxer ? demuxer->flowIn(entityId_) : nullptr;
 }
 
+NboAttrLog::Transmission* StreamAdapter::transmission() const noexcept {
+  Demuxer const* const demuxer = streamDemuxer();
+  return demuxer ? demuxer->transmission(entityId_) : nullptr;
+}
+
+void StreamAdapter::endTransmission() noexcept {
+  if (Demuxer* const demuxer = streamDemuxer()) {
+    demuxer->transmissionDel(entityId_);
+  }
+}
+
 bool StreamAdapter::handlingFlowInFor(AttributeId id) const noexcept {
   NboAttrLog::FlowIn const* const flow = flowIn();
-  return flow && flow->isReceiving(id);
+  NboAttrLog::Transmission* const open = transmission();
+  auto const* const collection = open ? open->collection(id) : nullptr;
+  return (flow && flow->isReceiving(id)) ||
+         (collection && collection->framing == NboAttrLog::Transmission::Framing::markers &&
+          collection->phase == NboAttrLog::Transmission::Phase::open);
 }
 
 void StreamAdapter::doThrowReadOnly(KivAttr const* attr) const {
@@ -165,16 +180,8 @@ void StreamAdapter::doThrowReadOnly(KivAttr const* attr) const {
 }
 
 void StreamAdapter::onNotificationException(AttributeId /*id*/) {
-  Ptr<Demuxer> const demuxer = streamDemuxer();
-  if (!demuxer || !std::current_exception()) {
-    return;
-  }
-  try {
-    throw;
-  } catch (ReadOnlyException const& error) {
-    demuxer->countRefusal(error.what());
-  } catch (...) {
-    demuxer->failWithCurrentException();
+  if (Ptr<Demuxer> const demuxer = streamDemuxer(); demuxer && std::current_exception()) {
+    demuxer->refuseOrFailWithCurrentException();
   }
 }
 

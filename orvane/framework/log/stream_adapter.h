@@ -110,8 +110,16 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
 
   /// Borrowed; null if nothing is half received.
   NboAttrLog::FlowIn* flowIn() const noexcept;
-  /// Whether the peer is in the middle of a string or a full transmission of `id`.
+  /// Whether the peer is in the middle of the string `id`, or of the collection `id` between its
+  /// markers. What it may still name under a synchronisation mode is a question for the adapter.
   bool handlingFlowInFor(AttributeId id) const noexcept;
+  /// Borrowed; null if the peer is sending the entity no full transmission.
+  NboAttrLog::Transmission* transmission() const noexcept;
+  /// Forgets it, with what it held in doubt, as when the entity leaves the tree it was sent for.
+  void endTransmission() noexcept;
+  /// Puts the members of a root that the peer has just bound to an entity of this end's on the log
+  /// too, yet to be announced. The base has no members.
+  virtual void attachMembers() {}
 
   // Access belongs to the connection. These two let a derived class make exceptions; ours make
   // none.

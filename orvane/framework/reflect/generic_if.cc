@@ -61,23 +61,34 @@ void GenericIf::attributeIterator_iterDel(AttributeIteratorConst const& it) cons
   it.state_ = nullptr;
 }
 
-void GenericIf::onAttribute(AttributeId id) { onAttribute(id, nullptr); }
+void GenericIf::onAttribute(AttributeId id) { tellObservers(id, nullptr, nullptr, nullptr); }
 
 void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) {
+  tellObservers(id, &key, nullptr, nullptr);
+}
+
+void GenericIf::tellObservers(AttributeId id, Ptr<GenericIf const> const* key,
+                              void (*makeKey)(void const* maker), void const* maker) {
   Audience const* const observers = audience();
   if (!observers) {
     return;
   }
   struct Change {
     AttributeId id;
-    Ptr<GenericIf const> const& key;
-  } const change{id, key};
+    Ptr<GenericIf const> const* key;
+    void (*makeKey)(void const* maker);
+    void const* maker;
+  } const change{id, key, makeKey, maker};
+  Audience::Prepare const prepare = [](void const* argument) {
+    auto const& told = *static_cast<Change const*>(argument);
+    told.makeKey(told.maker);
+  };
   auto const callback = [](Audience::Reactor& reactor, void const* argument) {
     auto const& told = *static_cast<Change const*>(argument);
     auto& observer = static_cast<Observer&>(reactor);
-    told.key ? observer.onAttribute(told.id, told.key) : observer.onAttribute(told.id);
+    told.key&&* told.key ? observer.onAttribute(told.id, *told.key) : observer.onAttribute(told.id);
   };
-  observers->tell(*this, id, callback, &change);
+  observers->passOn(*this, id, callback, &change, makeKey ? prepare : nullptr);
 }
 
 void GenericIf::throwConstException(char const* message) { throw ConstException(message); }

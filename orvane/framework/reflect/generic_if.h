@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <memory>
 
 #include "orvane/framework/core/exception.h"
@@ -97,6 +98,25 @@ class GenericIf : public PtrInterface::Notifiee {
  protected:
   explicit GenericIf(bool isConst) noexcept : isConst_(isConst) {}
 
+  /// Tells the observers that `id` has changed: one member of it, whose key `makeKey()` gives, or
+  /// all of it if that gives null. An observer that cannot be told, since there is no memory for
+  /// the key or for the list of observers, hears of that through `onNotificationException(id)`
+  /// instead, and so none misses a change without knowing. Only what an observer's failure handler
+  /// raises leaves; the observers after it are then not told.
+  template <std::invocable MakeKey>
+  void tellObservers(AttributeId id, MakeKey const& makeKey) {
+    Ptr<GenericIf const> key;
+    struct Maker {
+      MakeKey const& make;
+      Ptr<GenericIf const>& made;
+    } const maker{makeKey, key};
+    auto const makeInto = [](void const* to) {
+      Maker const& from = *static_cast<Maker const*>(to);
+      from.made = from.make();
+    };
+    tellObservers(id, &key, makeInto, &maker);
+  }
+
   void refuseWriteIfConst(AttributeOp const& op) const {
     if (isConst_ && op.isWrite()) {
       throwConstException("attempting to modify a const instance");
@@ -104,6 +124,10 @@ class GenericIf : public PtrInterface::Notifiee {
   }
 
  private:
+  /// With `*key`, unless `key` is null; `makeKey(maker)`, unless null, makes it first.
+  void tellObservers(AttributeId id, Ptr<GenericIf const> const* key,
+                     void (*makeKey)(void const* maker), void const* maker);
+
   bool isConst_;
 };
 

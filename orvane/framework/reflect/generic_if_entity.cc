@@ -1,5 +1,7 @@
 #include "orvane/framework/reflect/generic_if_entity.h"
 
+#include <exception>
+
 namespace Kiv {
 
 String8 GenericIfEntity::strRep() const { return valueToStrepOfRawPtr(obj()); }
@@ -9,6 +11,12 @@ void const* GenericIfEntity::voidPtrIs(KivType const* type) const {
     throwTypeException(this->type()->name().charPtr());
   }
   return obj();
+}
+
+void GenericIfEntity::onNotificationException(AttributeId /*id*/) {
+  if (std::current_exception()) {
+    throw;
+  }
 }
 
 void GenericIfEntity::drainNotifications() {

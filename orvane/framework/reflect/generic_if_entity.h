@@ -32,6 +32,11 @@ class GenericIfEntity : public RelayOwner<GenericIf> {
 
   Audience* audience() const noexcept final { return &observers_; }
 
+  /// What its relay hands on here is what one of its observers' failure handlers raised: the
+  /// interface tells its observers of its own failures itself. It goes on to the caller of the
+  /// change, once the entity's other reactors have been told.
+  void onNotificationException(AttributeId id) override;
+
  protected:
   using RelayOwner::RelayOwner;
 
@@ -48,8 +53,10 @@ class GenericIfEntity : public RelayOwner<GenericIf> {
 };
 
 /// Hears the changes of an entity through its generic interface. Like any reactor it needs
-/// `notifierIs(interface)` and `isRegisteredNotifieeIs(true)`, and what it raises goes to its own
-/// `onNotificationException`.
+/// `notifierIs(interface)` and `isRegisteredNotifieeIs(true)`, what it raises goes to its own
+/// `onNotificationException`, and what that raises reaches the caller of the change, or of
+/// `drainNotifications`. `onNotificationException(id)` also tells it of a change of `id` that the
+/// interface could not tell it of, `std::current_exception()` of why.
 class GenericIf::Observer : public ReactorOf<GenericIfEntity> {
  public:
   using ReactorOf::onAttribute;
