@@ -135,8 +135,6 @@ class Crossing {
   void checkEndsAreEqual();
   std::string lastWriteAt(std::string const& path) const;
   void checkNothingIsInDoubt() const;
-  template <class E>
-  void checkNothingIsInDoubt(E const& entity, std::string const& path) const;
   Framing framingOf(Write const& write) const;
   std::string pathOf(Write const& write) const;
   std::string roundText() const;

@@ -6,8 +6,6 @@
 
 namespace Simulation {
 
-using Flag = Kiv::StreamAdapter::Flag;
-
 namespace {
 
 /// A path or a value for a message: keys and strings may be long.
@@ -200,20 +198,28 @@ void Crossing::checkEndsAreEqual() {
   });
 }
 
-/// The entities of a tree whose adapters on `out` have something half received, as lines.
-std::string openFlowIns(Kiv::Entity const& root, Kiv::Ptr<Kiv::NboAttrLog::Out> const& out) {
+/// What the adapters of a tree on `out` hold of the peer's: half a string, or a full transmission
+/// that is open or that left members in doubt; a line for each.
+std::string heldByAdapters(Kiv::Entity const& root, Kiv::Ptr<Kiv::NboAttrLog::Out> const& out) {
+  static constexpr char const* phases[] = {"open", "closing", "aborted"};
   std::string lines;
   std::function<void(Kiv::Entity const&, std::string const&)> visit;
   visit = [&](Kiv::Entity const& entity, std::string const& path) {
+    std::string const where = "  " + brief(path.empty() ? "the root" : path);
     auto const adapter = entity.kivNboAttrLogSa(out);
     if (Kiv::NboAttrLog::FlowIn* const flow = adapter ? adapter->flowIn() : nullptr) {
-      lines += "  " + brief(path.empty() ? "the root" : path) + ": attribute " +
-               std::to_string(flow->aid()) +
+      lines += where + ": attribute " + std::to_string(flow->aid()) +
                (flow->hasPartialString() ? ", a string half received" : "") + "\n";
     }
+    Kiv::NboAttrLog::Transmission* const transmission = adapter ? adapter->transmission() : nullptr;
     Support::visitAsItsClass(entity, [&]<class E>(E const& typed) {
       Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr) {
         if constexpr (Attr::shape == Snmp::Shape::collection) {
+          if (auto const* const held =
+                  transmission ? transmission->collection(Attr::id) : nullptr) {
+            lines += where + "." + Attr::name + ": a transmission " +
+                     phases[static_cast<int>(held->phase)] + "\n";
+          }
           if constexpr (Attr::ofEntities) {
             for (auto const& member : Attr::map(typed)) {
               visit(*member, (path.empty() ? "" : path + ".") + Attr::name + "[" +
@@ -251,7 +257,7 @@ void Crossing::checkNothingIsStuck() const {
     }
     if (end(side).demuxer().hasIncompleteInput()) {
       Kiv::Entity const& root = side == writerSide ? *source_ : *replica_;
-      std::string const open = openFlowIns(root, end(side).out());
+      std::string const open = heldByAdapters(root, end(side).out());
       char const* const what = open.find("half received") != std::string::npos
                                    ? " still holds part of a string"
                                : !open.empty() ? " still holds a transmission open"
@@ -263,37 +269,19 @@ void Crossing::checkNothingIsStuck() const {
 }
 
 void Crossing::checkNothingIsInDoubt() const {
-  checkNothingIsInDoubt(*replica_, "");
+  for (unsigned side = 0; side < 2; ++side) {
+    if (end(side).demuxer().hasTransmissions()) {
+      Kiv::Entity const& root = side == writerSide ? *source_ : *replica_;
+      ::Simulation::fail(std::string(side == writerSide ? "the writer" : "the replica") +
+                         " still holds members in doubt, at rest:\n" +
+                         heldByAdapters(root, end(side).out()) + roundText() +
+                         history(serial_, clock_));
+    }
+  }
   if (witnesses_.seeRemovedMember()) {
     ::Simulation::fail(std::string("a removed member is still alive at the replica\n") +
                        roundText());
   }
-}
-
-template <class E>
-void Crossing::checkNothingIsInDoubt(E const& entity, std::string const& path) const {
-  auto const adapter = entity.kivNboAttrLogSa(end(replicaSide).out());
-  if (adapter && adapter->has(Flag::unconfirmed | Flag::openByMode | Flag::sweeping)) {
-    ::Simulation::fail(std::string("the replica's adapter of ") +
-                       (path.empty() ? "the root" : path) +
-                       " still takes a transmission for open, or itself for unnamed\n" +
-                       roundText() + history(serial_, clock_));
-  }
-  Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr) {
-    if constexpr (Attr::shape == Snmp::Shape::collection) {
-      std::string const collection = path.empty() ? Attr::name : path + "." + Attr::name;
-      for (auto const& member : Attr::map(entity)) {
-        std::string const memberPath = collection + "[" + Support::shown(member->fwkKey()) + "]";
-        if (member->kivMarkedForDeletion()) {
-          ::Simulation::fail(brief(memberPath) + " is still in doubt at the replica, at rest\n" +
-                             roundText() + history(serial_, clock_));
-        }
-        if constexpr (Attr::ofEntities) {
-          checkNothingIsInDoubt(*member, memberPath);
-        }
-      }
-    }
-  });
 }
 
 Crossing::Framing Crossing::framingOf(Write const& write) const {
