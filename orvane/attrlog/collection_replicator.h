@@ -44,9 +44,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       }
     }
     Key const& memberKey = *static_cast<Key const*>(key);
+    bool const isApplied = adapter.has(Flag::applyingReceived);
     Verdict const verdict = adapter.admit(*this, key);
-    if (!content) {
-      named(adapter, memberKey);  // a member that is gone is in doubt no more
+    if (!content && (isApplied || verdict != Verdict::heldBack)) {
+      // A member that the peer or the close removes is in doubt no more. One that this end
+      // removes against the peer's transmission stays so: what it makes anew there is held back.
+      named(adapter, memberKey);
     }
     if constexpr (Attr::ofEntities) {
       if (verdict == Verdict::heldBack && content) {

@@ -255,9 +255,8 @@ Expected expected(Case const& c) {
   bool const betweenMarkers = c.framing == Framing::markers;
   switch (c.change->kind) {
     case Kind::create: return betweenMarkers ? Expected{1, false} : Expected{};
-    case Kind::reset:  // of a member in doubt; an entity is deleted and made again
-      return c.change->collection == vrf || !betweenMarkers ? Expected{1, true}
-                                                            : Expected{2, false};
+    case Kind::reset:  // of a member in doubt; an entity is deleted and made again, still in doubt
+      return c.change->collection == vrf ? Expected{1, true} : Expected{2, true};
     case Kind::del:
     case Kind::write:  // of a member in doubt, which is then swept
       return {1, true};
