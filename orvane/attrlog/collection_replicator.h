@@ -313,6 +313,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     // Everything that can be wrong with the message is found before anything is changed.
     Owner& owner = ownerOf(message);
     Kiv::EntityId const memberId = message.in.peekEntityId();
+    if (message.demuxer.hasForgotten(memberId)) {
+      // It crossed this end's removal of the member, which the peer is about to apply. The key
+      // has been named all the same, and what this end has there now is on its way.
+      message.demuxer.unknownEntitiesInc();
+      named(adapter, key);
+      return;
+    }
     message.demuxer.checkEphemeralEntityDeletion(Attr::map(owner)[key], memberId);
 
     auto const findOrCreate = [&] {

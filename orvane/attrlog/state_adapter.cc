@@ -152,7 +152,7 @@ void StateAdapter::attachMember(Kiv::Entity* member) {
   Kiv::NboAttrLog::In& in = *demuxer->out()->reverseLog();
   Kiv::EntityId const id = in.nextEntityId();
   auto const adapter = member->kivNboAttrLogSaIs(memberFlags(), 1, demuxer->out(), msgChannel());
-  adapter->doEntityIdIs(id, *demuxer, true);
+  demuxer->peerNames(*adapter, id);
   adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
   adapter->attachMembers();  // those that it has already
   if (!entityId().isOdd()) {

@@ -130,6 +130,7 @@ class Crossing {
   };
   std::optional<Window> windowAround(Write const& write) const;
   bool wasRemadeSince(std::string const& member, Clock from, Clock to) const;
+  /// If the write is one of the crossings that the docs name, the spot that it may set apart.
   std::optional<std::string> crossingOf(Write const& write) const;
   void checkNothingIsStuck() const;
   void checkEndsAreEqual();

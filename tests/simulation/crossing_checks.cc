@@ -90,9 +90,10 @@ std::optional<std::string> Crossing::judge(Write const& write) {
     return std::nullopt;
   }
   // Crossed writes may leave each end with the other's value, in all that they made.
-  bool const crossed = !window && crossingOf(write);
+  std::optional<std::string> const apart = window ? std::nullopt : crossingOf(write);
+  bool const crossed = apart.has_value();
   if (crossed) {
-    diverged_[write.spot] = write.time;
+    diverged_[*apart] = write.time;
   }
   reached_.crossed += crossed && !stands;
   if (stands || crossed) {
@@ -145,11 +146,13 @@ bool Crossing::wasRemadeSince(std::string const& member, Clock from, Clock to) c
   });
 }
 
-/// The crossing that the docs name, if the write is one.
+/// If the write is one of the crossings that the docs name, what it may have set apart.
 std::optional<std::string> Crossing::crossingOf(Write const& write) const {
   for (Step const& step : write.chain) {
     if (timeline_.openingAfter(step.collection, write.connection, write.time)) {
-      return "it was made before the opening of " + step.collection + " arrived";
+      // Made before the opening of the collection arrived: a write below a member that the peer
+      // has not named on this connection takes all of the member along.
+      return step.member;
     }
   }
   if (write.isMember) {
@@ -162,7 +165,7 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
       timeline_.after(Event::Kind::attribute, write.spot, write.connection, write.time) ||
       timeline_.after(Event::Kind::chunk, write.spot, write.connection, write.time);
   if (wasAnnounced && isOverwritten) {
-    return "it was made after its entity had been announced, before its attributes followed";
+    return write.spot;  // made after its entity had been announced, before its attributes followed
   }
   return std::nullopt;
 }

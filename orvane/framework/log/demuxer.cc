@@ -59,6 +59,7 @@ void Demuxer::close() noexcept {
   // What the peer opened ends here: nothing stays in doubt for a later connection to sweep.
   flowIns_.clear();
   transmissions_.clear();
+  formerNames_.clear();
   adapters_.clear();
   std::exchange(roots_, {}).clear();
 }
@@ -125,6 +126,37 @@ void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
   holder->doRemountSelf(nullptr);
 }
 
+StreamAdapter* Demuxer::addressee(EntityId id) const noexcept {
+  if (StreamAdapter* const adapter = reactor(id); adapter || formerNames_.empty()) {
+    return adapter;
+  }
+  auto const former = formerNames_.find(id);
+  return former == formerNames_.end() ? nullptr : reactor(former->second);
+}
+
+bool Demuxer::isOurs(EntityId id) const noexcept {
+  U64 const sinceFirst = id.value - beforeFirstEntityId(end_).value;
+  return sinceFirst % entityIdStep == 0 && sinceFirst != 0 &&
+         sinceFirst <= lastEntityId_.value - beforeFirstEntityId(end_).value;
+}
+
+bool Demuxer::hasForgotten(EntityId id) const noexcept { return isOurs(id) && !addressee(id); }
+
+void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
+  EntityId const former = adapter.entityId_;
+  bool const wasOursAndTold =
+      adapter.isFiled() && !adapter.has(ReactorFlags::unannounced) && isOurs(former);
+  adapter.doEntityIdIs(id, *this, true);
+  if (wasOursAndTold && former != id && adapter.entityId_ == id) {
+    // Both ends may have announced it at once, and each takes the other's identifier. The peer
+    // then goes on under ours, so that names the adapter too, for as long as it is filed. No other
+    // entity can take it: neither end uses a number twice, and a member that leaves its collection
+    // leaves the log.
+    formerNames_[former] = id;
+    adapter.formerEntityId_ = former;
+  }
+}
+
 void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   if (!isOpen()) {
     return;
@@ -135,6 +167,7 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   if (adapters_.remove(keepAlive)) {
     forgetInput(adapter.entityId_);
   }
+  forgetFormerName(adapter);
   adapter.entityId_ = id;
   adapters_.insert(&adapter);
   adapters_.expect({id.value + entityIdStep});  // whichever end issued this one, that is its next
@@ -154,6 +187,7 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
   if (adapters_.remove(keepAlive)) {
     forgetInput(adapter.entityId_);
   }
+  forgetFormerName(adapter);
   if (std::exchange(adapter.isRoot_, false)) {
     auto const root = std::find_if(roots_.begin(), roots_.end(), [&](auto const& entry) {
       return entry.second.adapter == &adapter;
@@ -161,6 +195,13 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
     if (root != roots_.end()) {
       auto const node = roots_.extract(root);  // its entity dies only once the map is consistent
     }
+  }
+}
+
+void Demuxer::forgetFormerName(StreamAdapter& adapter) noexcept {
+  if (EntityId const former = std::exchange(adapter.formerEntityId_, {});
+      former != EntityId::none()) {
+    formerNames_.erase(former);
   }
 }
 

@@ -69,6 +69,15 @@ class Demuxer : public PtrInterface {
 
   /// The adapter filed under `id`, borrowed; or null.
   StreamAdapter* reactor(EntityId id) const noexcept { return adapters_[id]; }
+  /// The adapter that the peer means by `id`, borrowed; or null. It may have another name here.
+  StreamAdapter* addressee(EntityId id) const noexcept;
+  /// Whether this end issued `id` and has nothing under it any more: the peer, which speaks of it,
+  /// has yet to hear that the entity left.
+  bool hasForgotten(EntityId id) const noexcept;
+  /// Files `adapter` under `id`, which the peer gives its entity as it announces it. If this end
+  /// had announced it under an identifier of its own, the peer may have taken that one meanwhile,
+  /// so it names the adapter too for as long as the adapter is filed.
+  void peerNames(StreamAdapter& adapter, EntityId id);
   U32 reactorCount() const noexcept { return adapters_.size(); }
   /// Unfiles an adapter, with its flows, and hands it back.
   Ptr<StreamAdapter> reactorDel(EntityId id) noexcept;
@@ -132,6 +141,9 @@ class Demuxer : public PtrInterface {
   ReactorFlags rootFlags() const noexcept;
   void file(StreamAdapter& adapter, EntityId id);
   void forget(StreamAdapter& adapter) noexcept;
+  void forgetFormerName(StreamAdapter& adapter) noexcept;
+  /// Whether this end has issued `id`.
+  bool isOurs(EntityId id) const noexcept;
   /// Drops what the peer has half sent to the entity under `id`.
   void forgetInput(EntityId id) noexcept;
   void holdAsRoot(StreamAdapter& adapter);
@@ -159,6 +171,7 @@ class Demuxer : public PtrInterface {
   HashMap<StreamAdapter, EntityId> adapters_;
   HashMap<FlowIn, EntityId> flowIns_;
   HashMap<Transmission, EntityId> transmissions_;
+  std::map<EntityId, EntityId> formerNames_;  // to the one that an adapter is filed under now
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
   FlowQueueLink runnable_;

@@ -133,7 +133,7 @@ void Demuxer::deliver(MsgHeader const& header) {
     receiveRoot();
     return;
   }
-  Ptr<StreamAdapter> const adapter = reactor(header.entityId);
+  Ptr<StreamAdapter> const adapter = addressee(header.entityId);
   if (!adapter) {
     unknownEntitiesInc();  // it crossed a deletion
   } else if (header.code == MsgHeader::transactionMarker) {
@@ -171,7 +171,7 @@ void Demuxer::receiveRoot() {
   }
   Ptr<StreamAdapter> const adapter =
       entity->kivNboAttrLogSaIs(rootFlags(), 1, out_, channel_.ptr());
-  adapter->doEntityIdIs(id, *this, true);
+  peerNames(*adapter, id);
   if (isOpen()) {
     holdAsRoot(*adapter);
   }

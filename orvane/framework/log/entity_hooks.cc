@@ -62,11 +62,11 @@ ValidPtr<Adapter> Entity::kivNboAttrLogSaIs(ReactorFlags, U32, Ptr<NboAttrLog::O
 }
 
 void Entity::kivParentGone() noexcept {
-  for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
-    auto* const owner = reactor->kivRawReactor();
-    if (owner && owner->isStreamAdapter()) {
-      static_cast<Adapter*>(owner)->endTransmission();
-    }
+  // A member that leaves its collection leaves every log, with what the peer was sending it: the
+  // peer deletes its own, and an identifier that named it must name nothing from now on.
+  while (Ptr<Adapter> const onLog = findAdapter(
+             *this, [](Adapter const& adapter) { return adapter.nboAttrLogOut() != nullptr; })) {
+    onLog->doRemountSelf(nullptr);
   }
 }
 

@@ -25,7 +25,7 @@ Ptr<Entity> In::nextEntity() {
   if (id == EntityId::none() || !demuxer_) {
     return nullptr;
   }
-  StreamAdapter* const adapter = demuxer_->reactor(id);
+  StreamAdapter* const adapter = demuxer_->addressee(id);
   if (!adapter) {
     demuxer_->unknownEntitiesInc();
     return nullptr;

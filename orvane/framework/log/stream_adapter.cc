@@ -67,12 +67,32 @@ void StreamAdapter::doRemountSelf(Ptr<NboAttrLog::Out> const& out) {
 void StreamAdapter::leaveLog() noexcept {
   Ptr<StreamAdapter> const self = this;
   Ptr<Demuxer> const demuxer = streamDemuxer();
+  if (demuxer && flowOut_ && isFiled() && !has(Flag::unannounced)) {
+    endWhatIsHalfSent(*demuxer);
+  }
   // First, since letting go of a root can run reactors, which must find it off the log.
   out_ = nullptr;
   wholeFlowOutFollows_ = false;
   installFlowOut(nullptr);
   if (demuxer) {
     demuxer->forget(*this);
+  }
+}
+
+void StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer) noexcept {
+  // The peer would wait for the rest for ever: a string is dropped there, and a transmission of a
+  // collection ends with what it has named, as what is not here any more has gone.
+  try {
+    for (AttributeId const aborted : flowOut_->pendingAborts()) {
+      sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
+    }
+    if (flowOut_->valueIter()) {
+      sendTransactionMarker(flowOut_->attrId(), AttrTransactionType::abort, 0);
+    } else if (flowOut_->bookmark().has_value()) {
+      sendTransactionMarker(flowOut_->attrId(), AttrTransactionType::close, 0);
+    }
+  } catch (...) {
+    demuxer.failWithCurrentException();
   }
 }
 
@@ -155,12 +175,6 @@ NboAttrLog::FlowIn* StreamAdapter::flowIn() const noexcept {
 NboAttrLog::Transmission* StreamAdapter::transmission() const noexcept {
   Demuxer const* const demuxer = streamDemuxer();
   return demuxer ? demuxer->transmission(entityId_) : nullptr;
-}
-
-void StreamAdapter::endTransmission() noexcept {
-  if (Demuxer* const demuxer = streamDemuxer()) {
-    demuxer->transmissionDel(entityId_);
-  }
 }
 
 bool StreamAdapter::handlingFlowInFor(AttributeId id) const noexcept {

@@ -115,8 +115,6 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   bool handlingFlowInFor(AttributeId id) const noexcept;
   /// Borrowed; null if the peer is sending the entity no full transmission.
   NboAttrLog::Transmission* transmission() const noexcept;
-  /// Forgets it, with what it held in doubt, as when the entity leaves the tree it was sent for.
-  void endTransmission() noexcept;
   /// Puts the members of a root that the peer has just bound to an entity of this end's on the log
   /// too, yet to be announced. The base has no members.
   virtual void attachMembers() {}
@@ -145,10 +143,13 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
 
   void onNotifierGone() noexcept override { leaveLog(); }
   void leaveLog() noexcept;
+  /// Tells the peer, as the adapter leaves an open log, to let go of what it has half received.
+  void endWhatIsHalfSent(NboAttrLog::Demuxer& demuxer) noexcept;
   void installFlowOut(Ptr<NboAttrLog::FlowOut> flow) noexcept;
 
   SyncMode syncMode_ = SyncMode::unsynchronized;
   EntityId entityId_;
+  EntityId formerEntityId_;  // one that the peer may still use; see Demuxer::peerNames
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
   Ptr<NboAttrLog::FlowOut> flowOut_;
