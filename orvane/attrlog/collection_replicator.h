@@ -45,7 +45,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     Key const& memberKey = *static_cast<Key const*>(key);
     bool const isApplied = adapter.has(Flag::applyingReceived);
-    Verdict const verdict = adapter.admit(*this, key);
+    Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied);
     if (!content && (isApplied || verdict != Verdict::heldBack)) {
       // A member that the peer or the close removes is in doubt no more. One that this end
       // removes against the peer's transmission stays so: what it makes anew there is held back.
@@ -95,8 +95,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   Standing standing(StateAdapter const& adapter, void const* key) const override {
     StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
-    DoubtfulKeys const* const keys = open ? doubtfulKeys(*open) : nullptr;
-    if (!keys || !(*keys)[*static_cast<Key const*>(key)]) {
+    if (!open || (open->named && (*namedKeys(*open))[*static_cast<Key const*>(key)])) {
       return Standing::named;
     }
     return open->phase == Phase::closing ? Standing::closing : Standing::inDoubt;
@@ -113,11 +112,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void markMembers(StateAdapter& adapter,
                    StateAdapter::Transmission::Collection& open) const override {
-    auto keys = std::make_unique<DoubtfulKeys>();
-    for (auto const& member : mapOf(adapter)) {
-      keys->valueIs(member->fwkKey(), true);
-    }
-    open.doubtful = std::move(keys);
+    open.named = std::make_unique<NamedKeys>();
     attachMembers(adapter);
   }
 
@@ -210,18 +205,41 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  using DoubtfulKeys = Kiv::ValueMap<Key, bool>;
+  using NamedKeys = Kiv::ValueMap<Key, bool>;
   using Phase = StateAdapter::Transmission::Phase;
 
-  static DoubtfulKeys* doubtfulKeys(StateAdapter::Transmission::Collection const& open) noexcept {
-    return static_cast<DoubtfulKeys*>(open.doubtful.get());
+  static NamedKeys* namedKeys(StateAdapter::Transmission::Collection const& open) noexcept {
+    return static_cast<NamedKeys*>(open.named.get());
+  }
+
+  /// `admit`, which for a member that this end removes also decides whether the peer, which may
+  /// still speak of it under its identifier, is to hear of that.
+  Verdict admitRemoval(StateAdapter& adapter, void const* key, bool removesHere) const {
+    if constexpr (Attr::ofEntities) {
+      if (removesHere) {
+        Kiv::Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = adapter.streamDemuxer();
+        try {
+          Verdict const verdict = adapter.admit(*this, key);
+          if (demuxer) {
+            demuxer->departureIs(adapter, verdict == Verdict::send);
+          }
+          return verdict;
+        } catch (...) {
+          if (demuxer) {
+            demuxer->departureIs(adapter, false);
+          }
+          throw;
+        }
+      }
+    }
+    return adapter.admit(*this, key);
   }
 
   /// The peer has named `key`, or it is gone: it is in doubt no more.
-  static void named(StateAdapter const& adapter, Key const& key) noexcept {
+  static void named(StateAdapter const& adapter, Key const& key) {
     StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
-    if (DoubtfulKeys* const keys = open ? doubtfulKeys(*open) : nullptr) {
-      keys->erase(key);
+    if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
+      keys->valueIs(key, true);
     }
   }
 

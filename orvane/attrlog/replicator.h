@@ -87,15 +87,15 @@ class CollectionReplicator : public Replicator {
 
   /// How it stands on the member under `key`.
   enum class Standing {
-    named,    ///< it has named the member, or the member was not there as it opened
-    inDoubt,  ///< it may still name the member, or it gave up before it did
-    closing,  ///< its close is being applied without having named the member
+    named,    ///< it has named the key, or the member there is gone for good
+    inDoubt,  ///< it may still name the key, or it gave up before it did
+    closing,  ///< its close is being applied without having named the key
   };
   virtual Standing standing(StateAdapter const& adapter, void const* key) const = 0;
   /// The same for a member entity of the collection.
   virtual Standing standingOf(StateAdapter const& adapter, Kiv::Entity const& member) const = 0;
 
-  /// It opens: every member is in doubt until the peer names it, and each has an adapter.
+  /// It opens: every key is in doubt until the peer names it, and each member has an adapter.
   virtual void markMembers(StateAdapter& adapter,
                            Kiv::NboAttrLog::Transmission::Collection& collection) const = 0;
   /// It closes: those still in doubt are deleted, whatever a deletion raises. Gives the first

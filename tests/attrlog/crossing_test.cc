@@ -246,15 +246,14 @@ struct Expected {
   bool equal = true;
 };
 
-/// Inside the window, a change to a member in doubt collides, and the transmission overrules it.
-/// Between markers, any other change to the collection collides too, and is kept here only.
+/// Inside the window, a change to a key that the writer has not named collides, even one that was
+/// not there as the transmission opened, and the transmission overrules it.
 Expected expected(Case const& c) {
   if (c.when == When::sweep) {
     return {};
   }
-  bool const betweenMarkers = c.framing == Framing::markers;
   switch (c.change->kind) {
-    case Kind::create: return betweenMarkers ? Expected{1, false} : Expected{};
+    case Kind::create: return {1, true};  // held back, and swept at the close
     case Kind::reset:  // of a member in doubt; an entity is deleted and made again, still in doubt
       return c.change->collection == vrf ? Expected{1, true} : Expected{2, true};
     case Kind::del:
@@ -330,13 +329,13 @@ TEST(Crossing, AReplicaThatPassesTheRootOnSendsWhatItGetsAndWhatItChangesMeanwhi
 
     ends.transmit(framing, vrf, [&] {
       ends.replicaRoot->vrfIs("blue2", true);  // in doubt here, and nowhere else
-      ends.replicaRoot->vrfIs("green", true);
+      ends.replicaRoot->vrfIs("green", true);  // so is a key that the writer has not named
       onward.drain();
     });
     onward.drain();
     EXPECT_EQ(onward.near->refusedMessages(), 0U) << onward.near->lastError();
     EXPECT_EQ(Support::difference(*ends.replicaRoot, *third), "");
-    EXPECT_EQ(ends.replica->refusedMessages(), framing == Framing::markers ? 2U : 1U);
+    EXPECT_EQ(ends.replica->refusedMessages(), 2U);
   }
 }
 

@@ -79,7 +79,9 @@ TEST(InDoubtPaths, AMemberOfAHeldBackCreationThatIsWrittenAfterTheCloseTravelsOr
   Ptr<Snmp::NotificationConfig> const made = at.config->notificationConfigIs("made", "");
   Ptr<Snmp::SpecificNotificationConfig> const inner = made->notificationIs("inner", "");
   EXPECT_EQ(at.connection.refusedMessages(), 2U) << at.connection.lastError();
-  at.send({notificationConfigNamed("gone", {13}), marker(root, notificationConfig, Marker::close)});
+  // The peer names it too, so that it stays; what it holds is this end's alone.
+  at.send({notificationConfigNamed("gone", {13}), notificationConfigNamed("made", {33}),
+           marker(root, notificationConfig, Marker::close)});
   ASSERT_EQ(at.config->notificationConfig("made"), made);
 
   // Once the close is applied, what this end writes is its own: it is sent, with what it needs.

@@ -79,7 +79,7 @@ void Entity::parentIs(Ptr<Entity> const& parent) {
   if (parent != parent_) {
     Ptr<Entity> const previous = std::exchange(parent_, parent.ptr());
     if (previous && !parent_) {
-      kivParentGone();
+      kivParentGone(*previous);
     }
     handleParent(previous);
   }

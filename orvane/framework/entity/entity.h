@@ -101,7 +101,7 @@ class Entity : public PtrInterface {
 
   /// It has left its parent, and so the tree in which a peer may have been sending into it: each of
   /// its adapters ends what it was receiving.
-  void kivParentGone() noexcept;
+  void kivParentGone(Entity const& previous) noexcept;
 
   /// The identifier on `out`. An entity that is not on that log yet is announced as a root.
   /// Raises `EntityIdUnavailableException` if the log is closed.

@@ -60,6 +60,8 @@ void Demuxer::close() noexcept {
   flowIns_.clear();
   transmissions_.clear();
   formerNames_.clear();
+  departed_.clear();
+  departing_.clear();
   adapters_.clear();
   std::exchange(roots_, {}).clear();
 }
@@ -140,7 +142,33 @@ bool Demuxer::isOurs(EntityId id) const noexcept {
          sinceFirst <= lastEntityId_.value - beforeFirstEntityId(end_).value;
 }
 
-bool Demuxer::hasForgotten(EntityId id) const noexcept { return isOurs(id) && !addressee(id); }
+bool Demuxer::hasForgotten(EntityId id) const noexcept {
+  return (isOurs(id) || departed_.contains(id)) && !addressee(id);
+}
+
+void Demuxer::departing(StreamAdapter const& owner, EntityId id) noexcept {
+  try {
+    departing_.emplace_back(&owner, isOurs(id) ? EntityId::none() : id);
+  } catch (...) {
+    failWithCurrentException();
+  }
+}
+
+void Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept {
+  // A removal that a reactor makes in answer to another is decided first, so the last is ours.
+  if (departing_.empty() || departing_.back().first != &owner) {
+    return;
+  }
+  EntityId const id = departing_.back().second;
+  departing_.pop_back();
+  try {
+    if (isSent && id != EntityId::none()) {
+      departed_.insert(id);  // this end knows its own without keeping them
+    }
+  } catch (...) {
+    failWithCurrentException();
+  }
+}
 
 void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
   EntityId const former = adapter.entityId_;

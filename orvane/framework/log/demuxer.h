@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "orvane/framework/entity/dir.h"
@@ -71,9 +72,14 @@ class Demuxer : public PtrInterface {
   StreamAdapter* reactor(EntityId id) const noexcept { return adapters_[id]; }
   /// The adapter that the peer means by `id`, borrowed; or null. It may have another name here.
   StreamAdapter* addressee(EntityId id) const noexcept;
-  /// Whether this end issued `id` and has nothing under it any more: the peer, which speaks of it,
-  /// has yet to hear that the entity left.
+  /// Whether `id` named an entity here that has left since: the peer, which speaks of it, has yet
+  /// to hear of that. It is one that this end issued, or one of the peer's that named a member
+  /// that this end removed.
   bool hasForgotten(EntityId id) const noexcept;
+  /// The adapter filed under `id` leaves the log as this end removes its entity from the collection
+  /// of `owner`, whose adapter then decides whether the removal is sent: `departureIs` says.
+  void departing(StreamAdapter const& owner, EntityId id) noexcept;
+  void departureIs(StreamAdapter const& owner, bool isSent) noexcept;
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it. If this end
   /// had announced it under an identifier of its own, the peer may have taken that one meanwhile,
   /// so it names the adapter too for as long as the adapter is filed.
@@ -172,6 +178,8 @@ class Demuxer : public PtrInterface {
   HashMap<FlowIn, EntityId> flowIns_;
   HashMap<Transmission, EntityId> transmissions_;
   std::map<EntityId, EntityId> formerNames_;  // to the one that an adapter is filed under now
+  std::set<EntityId> departed_;  // the peer's identifiers of members whose removal this end sent
+  std::vector<std::pair<StreamAdapter const*, EntityId>> departing_;  // by owner, innermost last
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
   FlowQueueLink runnable_;

@@ -61,11 +61,17 @@ ValidPtr<Adapter> Entity::kivNboAttrLogSaIs(ReactorFlags, U32, Ptr<NboAttrLog::O
   throwInternalException("an entity of this class cannot be put on an attribute log");
 }
 
-void Entity::kivParentGone() noexcept {
+void Entity::kivParentGone(Entity const& previous) noexcept {
   // A member that leaves its collection leaves every log, with what the peer was sending it: the
   // peer deletes its own, and an identifier that named it must name nothing from now on.
   while (Ptr<Adapter> const onLog = findAdapter(
              *this, [](Adapter const& adapter) { return adapter.nboAttrLogOut() != nullptr; })) {
+    if (NboAttrLog::Demuxer* const demuxer = onLog->streamDemuxer(); demuxer && onLog->isFiled()) {
+      Ptr<Adapter> const owner = previous.kivNboAttrLogSa(onLog->nboAttrLogOut());
+      if (owner && !owner->has(ReactorFlags::applyingReceived)) {
+        demuxer->departing(*owner, onLog->entityId());  // this end removes it
+      }
+    }
     onLog->doRemountSelf(nullptr);
   }
 }

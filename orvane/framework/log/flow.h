@@ -138,7 +138,7 @@ class FlowIn : public PtrInterface {
 };
 
 /// The peer's full transmission of one entity's collections, from its opening marker or mode to
-/// its close: which collections it holds open, and the members that it has yet to name. It
+/// its close: which collections it holds open, and the members that it has named so far. It
 /// belongs to the adapter that received it on one log, and ends with that adapter's place there,
 /// or with the connection. The demultiplexer keeps it.
 class Transmission : public PtrInterface {
@@ -148,18 +148,19 @@ class Transmission : public PtrInterface {
     syncMode,  ///< all of them at once, by a synchronisation mode
   };
   enum class Phase : U8 {
-    open,     ///< the peer may still name any member that was there as it opened
-    closing,  ///< the close is being applied: what is still in doubt is being deleted
-    aborted,  ///< the peer gave up; the members it had not named stay in doubt for a later close
+    open,     ///< the peer may still name any member that it has not named
+    closing,  ///< the close is being applied: what it has not named is being deleted
+    aborted,  ///< the peer gave up; what it had not named stays in doubt for a later close
   };
 
-  /// One collection of the entity, and the keys of those of its members that are in doubt. The
-  /// adapter's class chooses how to keep them.
+  /// One collection of the entity, and the keys that the peer has named in it, or that are gone
+  /// for good. Every other key is in doubt, whether this end had a member there as it opened or
+  /// made one since. The adapter's class chooses how to keep them.
   struct Collection {
     AttributeId id;
     Framing framing;
     Phase phase;
-    std::unique_ptr<HashMapGeneric> doubtful;
+    std::unique_ptr<HashMapGeneric> named;
   };
 
   explicit Transmission(EntityId entityId) noexcept : entityId_(entityId) {}
@@ -169,7 +170,7 @@ class Transmission : public PtrInterface {
     auto const found = std::ranges::find(collections_, id, &Collection::id);
     return found != collections_.end() ? &*found : nullptr;
   }
-  /// Opens `id` afresh, with nothing in doubt yet.
+  /// Opens `id` afresh, with nothing named yet.
   Collection& collectionIs(AttributeId id, Framing framing) {
     collectionDel(id);
     return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr});
