@@ -81,7 +81,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   void receive(StateAdapter& adapter, Incoming const& message) const override {
     if (message.id < 0) {
       Key const key = Kiv::NboAttrLog::next<Key>(message.in);
-      message.resends ? onChange(adapter, &key) : void(Attr::del(ownerOf(message), key));
+      if (message.resends) {
+        onChange(adapter, &key);
+        return;
+      }
+      named(adapter, key);  // first: reactors that answer it find the key decided
+      Attr::del(ownerOf(message), key);
     } else if constexpr (Attr::ofEntities) {
       receiveMember(adapter, message);
     } else if constexpr (Kiv::SelfKeyed<T>) {
@@ -313,8 +318,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       onChange(adapter, &key);
       return;
     }
+    named(adapter, key);  // first: reactors that answer it find the key named
     Attr::add(ownerOf(message), arguments...);
-    named(adapter, key);
   }
 
   void receiveMember(StateAdapter& adapter, Incoming const& message) const {
@@ -342,8 +347,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
+      named(adapter, key);  // first: reactors that answer it find the key named
       std::apply(add, arguments);
-      named(adapter, key);
     };
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
