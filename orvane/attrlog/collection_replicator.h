@@ -252,16 +252,33 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   void send(StateAdapter& adapter, Key const& key, T const* content) const {
     if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
       adapter.flowRecord()->keyIsDirty(position(), key);
+      if (Attr::ofEntities && !content) {
+        adapter.flowRecord()->removalIsDue(position(), key);
+      }
     } else if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
     }
   }
 
-  static bool write(StateAdapter& adapter, Key const& key, T const* content) {
+  bool write(StateAdapter& adapter, Key const& key, T const* content) const {
     auto const& out = adapter.nboAttrLogOut();
+    FlowRecord* const flow = adapter.flowRecord();
     if (!content) {
       writeMessage(out, {adapter.entityId(), -Attr::id}, key);
+      if (flow) {
+        flow->removalWasDue(position(), key);
+      }
     } else if constexpr (Attr::ofEntities) {
+      if (flow && flow->removalWasDue(position(), key)) {
+        writeMessage(out, {adapter.entityId(), -Attr::id}, key);  // another was there
+        if (!adapter.has(Flag::inFlowOutStep)) {
+          return false;  // a setter writes one frame; the flow-out tells of the new member
+        }
+        if (!adapter.continueFlowOut()) {
+          flow->kivDataBitsIs(flow->kivDataBits() | FlowRecord::mustRetry);  // it resumes here
+          return false;
+        }
+      }
       return adapter.announceMember(Attr::id, const_cast<T&>(*content));
     } else if constexpr (Kiv::SelfKeyed<T>) {
       writeMessage(out, {adapter.entityId(), Attr::id}, *content);
@@ -355,10 +372,22 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);
       findOrCreate();
     } catch (Kiv::NameInUseException const&) {
-      // The peer has deleted it and made it anew with other arguments.
+      // The peer has deleted it and made it anew with other arguments. If this end had announced
+      // its own meanwhile, the peer may take that one's identifier for the new one.
+      Kiv::Ptr<StateAdapter> const replaced =
+          adapter.memberAdapter(Attr::id, *Attr::map(owner)[key]);
+      Kiv::EntityId const ours =
+          replaced && replaced->isFiled() && message.demuxer.isIssuedHere(replaced->entityId())
+              ? replaced->entityId()
+              : Kiv::EntityId::none();
       Attr::del(owner, key);
       adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
       findOrCreate();
+      Member const* const made = Attr::map(owner)[key];
+      if (Kiv::Ptr<StateAdapter> const its =
+              made ? adapter.memberAdapter(Attr::id, *made) : nullptr) {
+        message.demuxer.otherNameIs(*its, ours);
+      }
     }
     if (adapter.has(Flag::applyingReceived)) {
       onChange(adapter, &key);  // it was there already, so no announcement has attached it

@@ -16,12 +16,12 @@ bool FlowRecord::hasDirtyAttributes() const {
          std::ranges::any_of(dirtyKeys_, [](auto const& keys) { return keys && !keys->empty(); });
 }
 
-std::unique_ptr<Kiv::HashMapGeneric>& FlowRecord::slot(int position) {
+std::unique_ptr<Kiv::HashMapGeneric>& FlowRecord::slot(Slots& slots, int position) {
   auto const index = static_cast<std::size_t>(position);
-  if (index >= dirtyKeys_.size()) {
-    dirtyKeys_.resize(index + 1);
+  if (index >= slots.size()) {
+    slots.resize(index + 1);
   }
-  return dirtyKeys_[index];
+  return slots[index];
 }
 
 }  // namespace Snmp

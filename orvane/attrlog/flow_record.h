@@ -39,11 +39,23 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
 
   template <class Key>
   void keyIsDirty(int position, Key const& key, bool flag = true) {
-    std::unique_ptr<Kiv::HashMapGeneric>& keys = slot(position);
-    if (!keys) {
-      keys = std::make_unique<DirtyKeys<Key>>();
-    }
-    dirtyKeys<Key>(position)->valueIs(key, flag);
+    keysIn<Key>(dirtyKeys_, position).valueIs(key, flag);
+  }
+
+  /// A member under `key` that the peer may know left while that could only be marked. Should
+  /// another member be told of there before the mark is written, the removal goes first, so that
+  /// the peer does not take the new member for the one it knew.
+  template <class Key>
+  void removalIsDue(int position, Key const& key) {
+    keysIn<Key>(removals_, position).valueIs(key, true);
+  }
+  /// Whether it was, which it is no longer.
+  template <class Key>
+  bool removalWasDue(int position, Key const& key) noexcept {
+    auto const index = static_cast<std::size_t>(position);
+    auto* const keys =
+        index < removals_.size() ? static_cast<DirtyKeys<Key>*>(removals_[index].get()) : nullptr;
+    return keys && keys->erase(key);
   }
 
   /// Gives the flag with which the key was entered; false if it was not.
@@ -57,10 +69,21 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   bool hasDirtyAttributes() const override;
 
  private:
-  std::unique_ptr<Kiv::HashMapGeneric>& slot(int position);
+  using Slots = std::vector<std::unique_ptr<Kiv::HashMapGeneric>>;
+
+  static std::unique_ptr<Kiv::HashMapGeneric>& slot(Slots& slots, int position);
+  template <class Key>
+  static DirtyKeys<Key>& keysIn(Slots& slots, int position) {
+    std::unique_ptr<Kiv::HashMapGeneric>& keys = slot(slots, position);
+    if (!keys) {
+      keys = std::make_unique<DirtyKeys<Key>>();
+    }
+    return *static_cast<DirtyKeys<Key>*>(keys.get());
+  }
 
   Kiv::BitSet<maxAttributes, Kiv::U64> due_;
-  std::vector<std::unique_ptr<Kiv::HashMapGeneric>> dirtyKeys_;  // most flow-outs need none
+  Slots dirtyKeys_;  // most flow-outs need none
+  Slots removals_;
 };
 
 }  // namespace Snmp

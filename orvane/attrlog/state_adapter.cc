@@ -120,6 +120,16 @@ void StateAdapter::attachMembers() {
   }
 }
 
+void StateAdapter::reattachMembers() {
+  Ptr<StateAdapter> const keepAlive = this;
+  for (Replicator const* const attribute : class_.replicators) {
+    if (attribute->kind() == Replicator::Kind::members && kivNotifierEntity()) {
+      collectionReplicator(attribute->id()).detachMembers(*this);
+    }
+  }
+  attachMembers();
+}
+
 StateAdapter::Transmission::Collection* StateAdapter::transmitted(AttributeId id) const noexcept {
   Transmission* const open = transmission();
   return open ? open->collection(id) : nullptr;

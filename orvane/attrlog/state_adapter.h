@@ -97,6 +97,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   Kiv::Ptr<StateAdapter> memberAdapterFor(Kiv::AttributeId id, Kiv::Entity& member);
   /// Gives each member, at every depth, an adapter unless it has one.
   void attachMembers() override;
+  void reattachMembers() override;
   /// Takes that adapter off the log and gives it back.
   Kiv::Ptr<StateAdapter> memberAdapterDel(Kiv::AttributeId id, Kiv::Entity const* member);
   /// Gives `member`, if any, the identifier that follows in the announcement being applied.

@@ -59,7 +59,7 @@ void Demuxer::close() noexcept {
   // What the peer opened ends here: nothing stays in doubt for a later connection to sweep.
   flowIns_.clear();
   transmissions_.clear();
-  formerNames_.clear();
+  otherNames_.clear();
   departed_.clear();
   departing_.clear();
   adapters_.clear();
@@ -129,26 +129,26 @@ void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
 }
 
 StreamAdapter* Demuxer::addressee(EntityId id) const noexcept {
-  if (StreamAdapter* const adapter = reactor(id); adapter || formerNames_.empty()) {
+  if (StreamAdapter* const adapter = reactor(id); adapter || otherNames_.empty()) {
     return adapter;
   }
-  auto const former = formerNames_.find(id);
-  return former == formerNames_.end() ? nullptr : reactor(former->second);
+  auto const other = otherNames_.find(id);
+  return other == otherNames_.end() ? nullptr : reactor(other->second);
 }
 
-bool Demuxer::isOurs(EntityId id) const noexcept {
+bool Demuxer::isIssuedHere(EntityId id) const noexcept {
   U64 const sinceFirst = id.value - beforeFirstEntityId(end_).value;
   return sinceFirst % entityIdStep == 0 && sinceFirst != 0 &&
          sinceFirst <= lastEntityId_.value - beforeFirstEntityId(end_).value;
 }
 
 bool Demuxer::hasForgotten(EntityId id) const noexcept {
-  return (isOurs(id) || departed_.contains(id)) && !addressee(id);
+  return (isIssuedHere(id) || departed_.contains(id)) && !addressee(id);
 }
 
 void Demuxer::departing(StreamAdapter const& owner, EntityId id) noexcept {
   try {
-    departing_.emplace_back(&owner, isOurs(id) ? EntityId::none() : id);
+    departing_.emplace_back(&owner, isIssuedHere(id) ? EntityId::none() : id);
   } catch (...) {
     failWithCurrentException();
   }
@@ -171,17 +171,27 @@ void Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept {
 }
 
 void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
-  EntityId const former = adapter.entityId_;
-  bool const wasOursAndTold =
-      adapter.isFiled() && !adapter.has(ReactorFlags::unannounced) && isOurs(former);
+  if (adapter.isFiled() && !adapter.has(ReactorFlags::unannounced) &&
+      isIssuedHere(adapter.entityId_)) {
+    // Both ends announced it at once: the peer takes ours as this end takes its, and each end
+    // sends under its own. So may a peer that announced it before it heard that this end had
+    // removed the one that it knew there; it takes this end's new one in turn.
+    if (id != adapter.entityId_) {
+      checkEphemeralEntityDeletion(adapter.kivNotifierEntity(), id);
+      otherNameIs(adapter, id);
+    }
+    return;
+  }
   adapter.doEntityIdIs(id, *this, true);
-  if (wasOursAndTold && former != id && adapter.entityId_ == id) {
-    // Both ends may have announced it at once, and each takes the other's identifier. The peer
-    // then goes on under ours, so that names the adapter too, for as long as it is filed. No other
-    // entity can take it: neither end uses a number twice, and a member that leaves its collection
-    // leaves the log.
-    formerNames_[former] = id;
-    adapter.formerEntityId_ = former;
+}
+
+void Demuxer::otherNameIs(StreamAdapter& adapter, EntityId id) {
+  // No other entity can take it: neither end uses a number twice, and a member that leaves its
+  // collection leaves the log, and with it this name.
+  if (id != adapter.entityId_ && id != EntityId::none() && adapter.isFiled()) {
+    forgetOtherName(adapter);
+    otherNames_[id] = adapter.entityId_;
+    adapter.otherEntityId_ = id;
   }
 }
 
@@ -195,7 +205,7 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   if (adapters_.remove(keepAlive)) {
     forgetInput(adapter.entityId_);
   }
-  forgetFormerName(adapter);
+  forgetOtherName(adapter);
   adapter.entityId_ = id;
   adapters_.insert(&adapter);
   adapters_.expect({id.value + entityIdStep});  // whichever end issued this one, that is its next
@@ -215,7 +225,7 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
   if (adapters_.remove(keepAlive)) {
     forgetInput(adapter.entityId_);
   }
-  forgetFormerName(adapter);
+  forgetOtherName(adapter);
   if (std::exchange(adapter.isRoot_, false)) {
     auto const root = std::find_if(roots_.begin(), roots_.end(), [&](auto const& entry) {
       return entry.second.adapter == &adapter;
@@ -226,10 +236,9 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
   }
 }
 
-void Demuxer::forgetFormerName(StreamAdapter& adapter) noexcept {
-  if (EntityId const former = std::exchange(adapter.formerEntityId_, {});
-      former != EntityId::none()) {
-    formerNames_.erase(former);
+void Demuxer::forgetOtherName(StreamAdapter& adapter) noexcept {
+  if (EntityId const other = std::exchange(adapter.otherEntityId_, {}); other != EntityId::none()) {
+    otherNames_.erase(other);
   }
 }
 

@@ -70,6 +70,8 @@ class Demuxer : public PtrInterface {
 
   /// The adapter filed under `id`, borrowed; or null.
   StreamAdapter* reactor(EntityId id) const noexcept { return adapters_[id]; }
+  /// Whether this end has issued `id`.
+  bool isIssuedHere(EntityId id) const noexcept;
   /// The adapter that the peer means by `id`, borrowed; or null. It may have another name here.
   StreamAdapter* addressee(EntityId id) const noexcept;
   /// Whether `id` named an entity here that has left since: the peer, which speaks of it, has yet
@@ -80,10 +82,11 @@ class Demuxer : public PtrInterface {
   /// of `owner`, whose adapter then decides whether the removal is sent: `departureIs` says.
   void departing(StreamAdapter const& owner, EntityId id) noexcept;
   void departureIs(StreamAdapter const& owner, bool isSent) noexcept;
-  /// Files `adapter` under `id`, which the peer gives its entity as it announces it. If this end
-  /// had announced it under an identifier of its own, the peer may have taken that one meanwhile,
-  /// so it names the adapter too for as long as the adapter is filed.
+  /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
+  /// end has announced the entity under an identifier of its own: then `id` names it too.
   void peerNames(StreamAdapter& adapter, EntityId id);
+  /// `id` names `adapter` as well, for as long as the adapter is filed.
+  void otherNameIs(StreamAdapter& adapter, EntityId id);
   U32 reactorCount() const noexcept { return adapters_.size(); }
   /// Unfiles an adapter, with its flows, and hands it back.
   Ptr<StreamAdapter> reactorDel(EntityId id) noexcept;
@@ -147,9 +150,7 @@ class Demuxer : public PtrInterface {
   ReactorFlags rootFlags() const noexcept;
   void file(StreamAdapter& adapter, EntityId id);
   void forget(StreamAdapter& adapter) noexcept;
-  void forgetFormerName(StreamAdapter& adapter) noexcept;
-  /// Whether this end has issued `id`.
-  bool isOurs(EntityId id) const noexcept;
+  void forgetOtherName(StreamAdapter& adapter) noexcept;
   /// Drops what the peer has half sent to the entity under `id`.
   void forgetInput(EntityId id) noexcept;
   void holdAsRoot(StreamAdapter& adapter);
@@ -177,7 +178,7 @@ class Demuxer : public PtrInterface {
   HashMap<StreamAdapter, EntityId> adapters_;
   HashMap<FlowIn, EntityId> flowIns_;
   HashMap<Transmission, EntityId> transmissions_;
-  std::map<EntityId, EntityId> formerNames_;  // to the one that an adapter is filed under now
+  std::map<EntityId, EntityId> otherNames_;  // to the one that the adapter is filed under
   std::set<EntityId> departed_;  // the peer's identifiers of members whose removal this end sent
   std::vector<std::pair<StreamAdapter const*, EntityId>> departing_;  // by owner, innermost last
   std::map<RootKey, Root> roots_;

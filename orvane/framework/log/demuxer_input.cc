@@ -171,11 +171,20 @@ void Demuxer::receiveRoot() {
   }
   Ptr<StreamAdapter> const adapter =
       entity->kivNboAttrLogSaIs(rootFlags(), 1, out_, channel_.ptr());
-  peerNames(*adapter, id);
+  // A root that this end had announced, announced by the peer as well, is one that the peer has
+  // made anew, or one that both announced at once: either way it knows none of ours under it.
+  EntityId const ours =
+      adapter->isFiled() && isIssuedHere(adapter->entityId()) && id != adapter->entityId()
+          ? adapter->entityId()
+          : EntityId::none();
+  adapter->doEntityIdIs(id, *this, true);
+  otherNameIs(*adapter, ours);
   if (isOpen()) {
     holdAsRoot(*adapter);
   }
-  if (binds && isOpen()) {
+  if (ours != EntityId::none() && isOpen()) {
+    adapter->reattachMembers();
+  } else if (binds && isOpen()) {
     adapter->attachMembers();  // what this end holds already must find the log when it changes
   }
 }

@@ -118,6 +118,9 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// Puts the members of a root that the peer has just bound to an entity of this end's on the log
   /// too, yet to be announced. The base has no members.
   virtual void attachMembers() {}
+  /// The same for a root that the peer has announced anew, which knows none of the identifiers
+  /// that this end gave its members: they come back on the log afresh.
+  virtual void reattachMembers() {}
 
   // Access belongs to the connection. These two let a derived class make exceptions; ours make
   // none.
@@ -149,7 +152,7 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
 
   SyncMode syncMode_ = SyncMode::unsynchronized;
   EntityId entityId_;
-  EntityId formerEntityId_;  // one that the peer may still use; see Demuxer::peerNames
+  EntityId otherEntityId_;  // one that names it as well; see Demuxer::peerNames
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
   Ptr<NboAttrLog::FlowOut> flowOut_;
