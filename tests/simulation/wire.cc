@@ -58,7 +58,8 @@ void Wire::service(unsigned side) {
     fail("something was refused: " + std::string(connection.lastError()));
   }
   if (connection.out()->unsent().size() > mostUnsent) {
-    fail("a writer ran on although it had no room: " + std::to_string(connection.out()->unsent().size()));
+    fail("a writer ran on although it had no room: " +
+         std::to_string(connection.out()->unsent().size()));
   }
   if (!writers_[side] && lanes_[side].written > echoAbove_[side]) {
     fail("a replica echoed");
