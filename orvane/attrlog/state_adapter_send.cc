@@ -27,8 +27,11 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
   // What the peer's transmission may still overrule is held back, and kept here only.
   Doubt doubt;
   if (demuxer && demuxer->isReceivingInParts()) {
-    doubt =
-        handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held} : doubtAbout(attribute, key);
+    // A string that both ends send at once crosses: each flow-out step goes on, so that neither
+    // end waits for the other's to end, and each keeps the other's.
+    bool const waits = !has(Flag::inFlowOutStep) || attribute.isCollection();
+    doubt = waits && handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held}
+                                                       : doubtAbout(attribute, key);
   }
   if (doubt.kind == Doubt::held) {
     if (isLocal) {

@@ -81,7 +81,7 @@ std::vector<Event> Crossing::eventsOf(Support::Frame const& frame, Clock time) c
         header.attributeId == Kiv::FwkAttr::announcement && announcesConfiguration(frame.payload);
     return isOurs ? std::vector<Event>{{Kind::announced, time, serial_, ""}} : std::vector<Event>{};
   }
-  Kiv::StreamAdapter const* const adapter = end(replicaSide).demuxer().reactor(header.entityId);
+  Kiv::StreamAdapter const* const adapter = end(replicaSide).demuxer().addressee(header.entityId);
   Kiv::Entity const* const entity = adapter ? adapter->kivNotifierEntity() : nullptr;
   std::optional<std::string> const path = entity ? pathWithin(*replica_, *entity) : std::nullopt;
   std::vector<Event> events;
