@@ -41,7 +41,14 @@ void Crossing::judge() {
     // What the write replaced, whatever had set it apart, is gone.
     std::erase_if(diverged_,
                   [&](auto const& apart) { return isAtOrUnder(apart.first, write.spot); });
-    if (std::optional<std::string> const why = isSuperseded(index) ? std::nullopt : judge(write)) {
+    if (isSuperseded(index)) {
+      // A later write replaced its value, but not what its crossing took along: a whole member.
+      std::optional<std::string> const apart =
+          windowAround(write) ? std::nullopt : crossingOf(write);
+      if (apart && *apart != write.spot) {
+        diverged_[*apart] = write.time;
+      }
+    } else if (std::optional<std::string> const why = judge(write)) {
       failures.emplace_back(&write, *why);
     }
   }
