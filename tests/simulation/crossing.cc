@@ -169,7 +169,7 @@ void Crossing::connect() {
     if (side == replicaSide) {
       auto feed = std::make_unique<Feed>(
           std::move(stream), [this](Support::Frame const& frame) { delivered(frame); },
-          [this](Kiv::EntityId id) { return dropsDeletionsOf(id); });
+          [this](Support::Frame const* deletion) { return dropsDeletionsOf(deletion); });
       feed_ = feed.get();
       stream = std::move(feed);
     }
@@ -478,13 +478,22 @@ std::optional<std::string> Crossing::pickStale() {
   return stale.empty() ? std::nullopt : std::optional(random_.among(stale));
 }
 
-bool Crossing::dropsDeletionsOf(Kiv::EntityId id) const {
-  if (!dropsDeletions_ || id == Kiv::EntityId::none()) {
+bool Crossing::dropsDeletionsOf(Support::Frame const* deletion) const {
+  if (!dropsDeletions_ || !deletion) {
     return dropsDeletions_;
   }
   // Unless members are sent whole, only the root's own collections are sent again.
   auto const root = replica_->kivNboAttrLogSa(end(replicaSide).out());
-  return wholeResends_ || (root && root->entityId() == id);
+  if (!wholeResends_ && (!root || root->entityId() != deletion->header.entityId)) {
+    return false;
+  }
+  // A writer that let go unheard of a member that the replica had told it of would never again
+  // hear of the replica's changes to it. No stream loses a frame, and a writer tells of every
+  // removal, so the replica is left stale only with what the writer told it of.
+  std::optional<std::string> const member = deletedMember(*deletion);
+  Kiv::Entity const* const entity = member ? entityAt(*replica_, *member) : nullptr;
+  auto const its = entity ? entity->kivNboAttrLogSa(end(replicaSide).out()) : nullptr;
+  return !its || !end(replicaSide).demuxer().isIssuedHere(its->entityId());
 }
 
 }  // namespace Simulation

@@ -111,7 +111,9 @@ class Crossing {
   void make(Write& write);
   void react();
   void delivered(Support::Frame const& frame);
-  bool dropsDeletionsOf(Kiv::EntityId id) const;
+  bool dropsDeletionsOf(Support::Frame const* deletion) const;
+  /// The path of the member that `deletion` removes, if the replica holds it.
+  std::optional<std::string> deletedMember(Support::Frame const& deletion) const;
   std::vector<Event> eventsOf(Support::Frame const& frame, Clock time) const;
   template <class E>
   std::vector<Event> eventsOfClass(E const& entity, Support::Frame const& frame,

@@ -45,6 +45,31 @@ typename Attr::Key keyIn(Support::Frame const& frame) {
 
 }  // namespace
 
+std::optional<std::string> Crossing::deletedMember(Support::Frame const& deletion) const {
+  Kiv::StreamAdapter const* const adapter =
+      end(replicaSide).demuxer().addressee(deletion.header.entityId);
+  Kiv::Entity const* const owner = adapter ? adapter->kivNotifierEntity() : nullptr;
+  std::optional<std::string> const path = owner ? pathWithin(*replica_, *owner) : std::nullopt;
+  std::optional<std::string> member;
+  if (path) {
+    try {
+      Support::visitAsItsClass(*owner, [&]<class E>(E const&) {
+        Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr) {
+          if constexpr (Attr::shape == Snmp::Shape::collection) {
+            if (Attr::id == -deletion.header.attributeId) {
+              member =
+                  joined(*path, Attr::name) + "[" + Support::shown(keyIn<Attr>(deletion)) + "]";
+            }
+          }
+        });
+      });
+    } catch (Kiv::Exception const&) {
+      return std::nullopt;  // a message that the replica will refuse too
+    }
+  }
+  return member;
+}
+
 /// A frame has arrived whole and is about to be applied.
 void Crossing::delivered(Support::Frame const& frame) {
   checkStrayClosing();  // of the frame before, which has been applied by now

@@ -35,9 +35,12 @@ bool Feed::frontIsDroppedDeletion() const {
     return false;
   }
   auto const attribute = static_cast<Kiv::S32>(Log::loadNumber<Kiv::U32>(&buffered_[attributeAt]));
-  Kiv::EntityId const owner{Log::loadNumber<Kiv::U64>(&buffered_[Log::lengthSize])};
-  return attribute < 0 && Log::loadNumber<Kiv::U32>(&buffered_[codeAt]) == Log::MsgHeader::plain &&
-         dropsDeletions_(owner);
+  if (attribute >= 0 || Log::loadNumber<Kiv::U32>(&buffered_[codeAt]) != Log::MsgHeader::plain) {
+    return false;
+  }
+  std::string unit = buffered_.substr(0, *unitSize());
+  std::vector<Support::Frame> const frames = Support::takeFrames(unit);
+  return frames.size() == 1 && dropsDeletions_(&frames.front());
 }
 
 void Feed::pull() {
@@ -55,7 +58,7 @@ Kiv::ByteStream::Transfer Feed::read(std::span<char> into) noexcept {
   if (buffered_.size() == passed_ || !frontIsWhole()) {
     pull();
   }
-  if (passed_ == 0 && dropsDeletions_(Kiv::EntityId::none())) {
+  if (passed_ == 0 && dropsDeletions_(nullptr)) {
     // A deletion is dropped whole, so nothing of a frame goes on before all of it has come.
     while (frontIsDroppedDeletion()) {
       buffered_.erase(0, *unitSize());

@@ -16,9 +16,9 @@ class Feed final : public Kiv::ByteStream {
  public:
   using Listener = std::function<void(Support::Frame const&)>;
 
-  /// Whether the deletions of an entity's members are to vanish, as if the writer had made them
-  /// while nobody listened; asked of no entity, whether any may. The answer may change at any time.
-  using DropsDeletions = std::function<bool(Kiv::EntityId owner)>;
+  /// Whether a deletion of a member is to vanish, as if the writer had made it while nobody
+  /// listened; asked of no frame, whether any may. The answer may change at any time.
+  using DropsDeletions = std::function<bool(Support::Frame const* deletion)>;
 
   Feed(std::unique_ptr<Kiv::ByteStream> inner, Listener delivered, DropsDeletions dropsDeletions)
       : inner_(std::move(inner)),
