@@ -1,0 +1,182 @@
+// Both ends write the same thing at once: two real connections, a relay that can hold the writer's
+// frames back, and the whole models and the counts of both ends compared once all is quiet. What
+// crossed may leave the ends apart, but never a member that one end can no longer reach, a string
+// half received or a flow-out that never ends.
+
+#include "tests/attrlog/receiving.h"
+#include "tests/attrlog/relay.h"
+#include "tests/support/snapshot.h"
+
+namespace {
+
+using Kiv::AttributeId;
+using Kiv::Ptr;
+using Support::Frame;
+using Marker = Kiv::StreamAdapter::AttrTransactionType;
+
+constexpr AttributeId community = 274;
+constexpr AttributeId notificationConfig = 276;
+
+struct Ends : Support::Relay {
+  Ends() {
+    source->communityIs("b");
+    source->notificationConfigIs("b", "");
+    writer->publish(source);
+    settle();
+    replicaRoot = replica->dir()->entity<Snmp::Config>("snmp");
+  }
+
+  /// Both ends are quiet, have nothing in part and have refused nothing. The replica has met
+  /// `unknown` frames for entities that it no longer had.
+  void expectSound(Kiv::U64 unknown = 0) {
+    settle();
+    for (Ptr<Kiv::Connection> const& end : {writer, replica}) {
+      EXPECT_TRUE(end->isOpen()) << end->lastError();
+      EXPECT_EQ(end->refusedMessages(), 0U) << end->lastError();
+      EXPECT_EQ(end->unknownEntities(), end == replica ? unknown : 0U);
+      EXPECT_FALSE(end->demuxer().hasFlowOut());
+      EXPECT_FALSE(end->demuxer().hasIncompleteInput());
+    }
+  }
+
+  /// A write at each end in turn, once the crossing is over, reaches the other.
+  void expectBothReach(std::function<void(Snmp::Config&, std::string const&)> const& write,
+                       Kiv::U64 unknown = 0) {
+    write(*source, "from the writer");
+    settle();
+    EXPECT_EQ(Support::difference(*source, *replicaRoot), "");
+    write(*replicaRoot, "from the replica");
+    settle();
+    EXPECT_EQ(Support::difference(*source, *replicaRoot), "");
+    expectSound(unknown);
+  }
+
+  Ptr<Snmp::Config> source = Snmp::configFactory("snmp");
+  Ptr<Snmp::Config> replicaRoot;
+};
+
+/// A member `name` of one collection: made, deleted, named again by the writer, and one of its
+/// strings written.
+struct Member {
+  char const* what;
+  AttributeId collection;
+  void (*make)(Snmp::Config& config, char const* name);
+  void (*del)(Snmp::Config& config, char const* name);
+  void (*name)(Snmp::Config& config, char const* name);
+  void (*write)(Snmp::Config& config, char const* name, std::string const& value);
+};
+
+Member const members[] = {
+    {"community", community, [](Snmp::Config& c, char const* name) { c.communityIs(name); },
+     [](Snmp::Config& c, char const* name) { c.communityDel(name); },
+     [](Snmp::Config& c, char const* name) { c.communityNotify(name); },
+     [](Snmp::Config& c, char const* name, std::string const& value) {
+       c.community(name)->aclIs(value);
+     }},
+    {"notification configuration", notificationConfig,
+     [](Snmp::Config& c, char const* name) { c.notificationConfigIs(name, ""); },
+     [](Snmp::Config& c, char const* name) { c.notificationConfigDel(name); },
+     [](Snmp::Config& c, char const* name) { c.notificationConfigNotify(name); },
+     [](Snmp::Config& c, char const* name, std::string const& value) {
+       c.notificationConfig(name)->stripIs(value);
+     }},
+};
+
+// Each end announces the member under an identifier of its own before it has heard of the
+// other's. Before, each took the other's and forgot its own: every later frame for the member
+// then went to an entity that the other end did not know.
+TEST(CrossedNames, AMemberThatBothEndsMakeAtOnceStaysWithinReachOfBoth) {
+  for (Member const& member : members) {
+    for (bool const longStrings : {false, true}) {
+      SCOPED_TRACE(std::string(member.what) + (longStrings ? ", long strings" : ""));
+      Ends ends;
+      ends.holds = true;
+      member.make(*ends.source, "n");
+      member.make(*ends.replicaRoot, "n");
+      if (longStrings) {  // each on its way as the other end's announcement arrives
+        member.write(*ends.source, "n", std::string(300'000, 'w'));
+        member.write(*ends.replicaRoot, "n", std::string(300'000, 'r'));
+      }
+      ends.settle();
+      ends.holds = false;
+      ends.release();
+      ends.settle();
+      ends.expectBothReach([&](Snmp::Config& config, std::string const& value) {
+        member.write(config, "n", value);
+      });
+    }
+  }
+}
+
+// Before, a flow-out step waited for the peer's string of the same attribute to end, and so did
+// the peer's: two ends that sent one string at once waited for each other for good.
+TEST(CrossedNames, AStringIsSentWholeWhileThePeerSendsTheSame) {
+  using namespace Receiving;
+  Receiver at;
+  at.peer.receive();
+  std::string const ours(400'000, 'o');
+  at.config->contactIs(ours);
+  at.send({chunk(root, contact, 4, 0, "th")});  // the peer's, half sent
+  U32 sent = 0;
+  for (Frame const& frame : at.peer.receive()) {
+    if (frame.header.attributeId == contact && frame.payload.size() >= 8) {
+      sent = Kiv::NboAttrLog::loadNumber<U32>(frame.payload.data() + 4) +
+             static_cast<U32>(frame.payload.size() - 8);
+    }
+  }
+  EXPECT_EQ(sent, ours.size());
+  EXPECT_FALSE(at.connection.demuxer().hasFlowOut());
+  at.send({chunk(root, contact, 4, 2, "em")});
+  EXPECT_EQ(at.config->contact(), "them");  // each end keeps the other's
+  EXPECT_EQ(at.connection.refusedMessages(), 0U) << at.connection.lastError();
+}
+
+// Changes that wait for a flow-out merge into the state that it finds. Before, a member removed and
+// made anew under its key while they waited reached the peer as an announcement alone, and the peer
+// took the new member for the one that it knew, whose identifier it had forgotten.
+TEST(CrossedNames, AMemberMadeAnewWhileItsRemovalWaitsIsSentAfterIt) {
+  using namespace Receiving;
+  Receiver at;
+  at.config->communityIs("c");
+  at.peer.receive();
+  at.config->contactIs(std::string(400'000, 'o'));  // what follows waits for the flow-out
+  at.config->communityDel("c");
+  at.config->communityIs("c");
+  std::vector<AttributeId> order;
+  for (Frame const& frame : at.peer.receive()) {
+    if (std::abs(frame.header.attributeId) == community) {
+      order.push_back(frame.header.attributeId);
+    }
+  }
+  EXPECT_THAT(order, testing::ElementsAre(-community, community));
+}
+
+// The writer names the member again while the replica's removal of it, and its new one, are on
+// their way: the writer's name is of a member that the removal deletes there. Before, the replica
+// took that name for its new member, and what it wrote to it later went nowhere.
+TEST(CrossedNames, ANamingThatCrossesThisEndsRemovalLeavesItsNewMemberWithinReach) {
+  for (Member const& member : members) {
+    SCOPED_TRACE(member.what);
+    Ends ends;
+    member.make(*ends.source, "n");
+    ends.settle();
+    ends.holds = true;
+    auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+    writers.sendTransactionMarker(member.collection, Marker::open, 0);
+    member.name(*ends.source, "n");
+    member.name(*ends.source, "b");
+    writers.sendTransactionMarker(member.collection, Marker::close, 0);
+    ends.settle();
+    member.del(*ends.replicaRoot, "n");
+    member.make(*ends.replicaRoot, "n");
+    ends.settle();
+    ends.holds = false;
+    ends.release();
+    // The naming arrives for a member that is gone here, and so does nothing.
+    ends.expectBothReach(
+        [&](Snmp::Config& config, std::string const& value) { member.write(config, "n", value); },
+        1);
+  }
+}
+
+}  // namespace
