@@ -163,7 +163,13 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
     }
   }
   if (write.isMember) {
-    return std::nullopt;
+    // Made, or made anew, after the writer had announced the member and before its attributes
+    // followed, which overwrite what this end made.
+    bool const wasAnnounced =
+        timeline_.before(Event::Kind::announced, write.spot, write.connection, write.time);
+    return wasAnnounced && timeline_.hasValueBelowAfter(write.spot, write.connection, write.time)
+               ? std::optional(write.spot)
+               : std::nullopt;
   }
   std::string const entity = write.chain.empty() ? "" : write.chain.back().member;
   bool const wasAnnounced = entity.empty() || timeline_.before(Event::Kind::announced, entity,

@@ -62,6 +62,14 @@ Event const* Timeline::after(Kind kind, std::string const& path, unsigned connec
   return found == events_.end() ? nullptr : &*found;
 }
 
+bool Timeline::hasValueBelowAfter(std::string const& path, unsigned connection, Clock time) const {
+  return std::ranges::any_of(events_, [&](Event const& event) {
+    return (event.kind == Kind::attribute || event.kind == Kind::chunk) &&
+           event.connection == connection && event.time > time &&
+           event.path.starts_with(path + ".");
+  });
+}
+
 Event const* Timeline::before(Kind kind, std::string const& path, unsigned connection,
                               Clock time) const {
   auto const found = std::ranges::find_if(events_, [&](Event const& event) {

@@ -53,6 +53,8 @@ class Timeline {
   bool isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const;
   /// The first opening of `collection` after `time`, or null.
   Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
+  /// Whether a value of an attribute at any depth below `path` came after `time`.
+  bool hasValueBelowAfter(std::string const& path, unsigned connection, Clock time) const;
   /// The first event of this kind for `path` after `time`, or before it; or null.
   Event const* after(Event::Kind kind, std::string const& path, unsigned connection,
                      Clock time) const;

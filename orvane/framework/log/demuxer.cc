@@ -146,9 +146,11 @@ bool Demuxer::hasForgotten(EntityId id) const noexcept {
   return (isIssuedHere(id) || departed_.contains(id)) && !addressee(id);
 }
 
-void Demuxer::departing(StreamAdapter const& owner, EntityId id) noexcept {
+void Demuxer::departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept {
+  // The peer's name for it, if it has one of its own: the one filed, or else the other.
+  EntityId const peers = !isIssuedHere(member.entityId_) ? member.entityId_ : member.otherEntityId_;
   try {
-    departing_.emplace_back(&owner, isIssuedHere(id) ? EntityId::none() : id);
+    departing_.emplace_back(&owner, peers);
   } catch (...) {
     failWithCurrentException();
   }

@@ -78,9 +78,9 @@ class Demuxer : public PtrInterface {
   /// to hear of that. It is one that this end issued, or one of the peer's that named a member
   /// that this end removed.
   bool hasForgotten(EntityId id) const noexcept;
-  /// The adapter filed under `id` leaves the log as this end removes its entity from the collection
-  /// of `owner`, whose adapter then decides whether the removal is sent: `departureIs` says.
-  void departing(StreamAdapter const& owner, EntityId id) noexcept;
+  /// `member` leaves the log as this end removes its entity from the collection of `owner`, whose
+  /// adapter then decides whether the removal is sent: `departureIs` says.
+  void departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept;
   void departureIs(StreamAdapter const& owner, bool isSent) noexcept;
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
   /// end has announced the entity under an identifier of its own: then `id` names it too.

@@ -69,7 +69,7 @@ void Entity::kivParentGone(Entity const& previous) noexcept {
     if (NboAttrLog::Demuxer* const demuxer = onLog->streamDemuxer(); demuxer && onLog->isFiled()) {
       Ptr<Adapter> const owner = previous.kivNboAttrLogSa(onLog->nboAttrLogOut());
       if (owner && !owner->has(ReactorFlags::applyingReceived)) {
-        demuxer->departing(*owner, onLog->entityId());  // this end removes it
+        demuxer->departing(*owner, *onLog);  // this end removes it
       }
     }
     onLog->doRemountSelf(nullptr);
