@@ -168,6 +168,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if constexpr (Attr::ofEntities) {
       Key const key = static_cast<T&>(member).fwkKey();
       adopt(adapter, &key);
+      if (standing(adapter, &key) == Standing::named && adapter.handlingFlowInFor(Attr::id)) {
+        // The peer has named it between its markers: the member goes once they have closed.
+        adapter.flowRecordFor(Attr::id).keyIsDirty(position(), key);
+        return;
+      }
       onChange(adapter, &key);
     }
   }
