@@ -28,8 +28,11 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
   Doubt doubt;
   if (demuxer && demuxer->isReceivingInParts()) {
     // A string that both ends send at once crosses: each flow-out step goes on, so that neither
-    // end waits for the other's to end, and each keeps the other's.
-    bool const waits = !has(Flag::inFlowOutStep) || attribute.isCollection();
+    // end waits for the other's to end, and each keeps the other's. So does a full transmission
+    // of a collection that this end has begun: the peer waits for its close.
+    FlowRecord* const flow = flowRecord();
+    bool const hasBegun = flow && flow->attrId() == attribute.id() && flow->bookmark().has_value();
+    bool const waits = !has(Flag::inFlowOutStep) || (attribute.isCollection() && !hasBegun);
     doubt = waits && handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held}
                                                        : doubtAbout(attribute, key);
   }
