@@ -125,6 +125,7 @@ class Crossing {
   /// What is wrong with the write, if anything.
   std::optional<std::string> judge(Write const& write);
   bool isSuperseded(std::size_t index) const;
+  void setApartWhatItTookAlong(Write const& write);
   /// Where a write fell into a transmission that could still overrule it.
   struct Window {
     char const* kind;  ///< for telling failures apart

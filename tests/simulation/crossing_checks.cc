@@ -42,12 +42,7 @@ void Crossing::judge() {
     std::erase_if(diverged_,
                   [&](auto const& apart) { return isAtOrUnder(apart.first, write.spot); });
     if (isSuperseded(index)) {
-      // A later write replaced its value, but not what its crossing took along: a whole member.
-      std::optional<std::string> const apart =
-          windowAround(write) ? std::nullopt : crossingOf(write);
-      if (apart && *apart != write.spot) {
-        diverged_[*apart] = write.time;
-      }
+      setApartWhatItTookAlong(write);  // a later write replaced its value, but not that
     } else if (std::optional<std::string> const why = judge(write)) {
       failures.emplace_back(&write, *why);
     }
@@ -74,10 +69,21 @@ bool Crossing::isSuperseded(std::size_t index) const {
       [&](Write const& later) { return isAtOrUnder(writes_[index].spot, later.spot); });
 }
 
+/// A crossed write below a member may take the whole member along, which the ends may then hold
+/// apart.
+void Crossing::setApartWhatItTookAlong(Write const& write) {
+  std::optional<std::string> const apart = windowAround(write) ? std::nullopt : crossingOf(write);
+  if (apart && *apart != write.spot) {
+    diverged_[*apart] = write.time;
+  }
+}
+
 std::optional<std::string> Crossing::judge(Write const& write) {
   if (std::ranges::any_of(
           diverged_, [&](auto const& apart) { return isAtOrUnder(write.spot, apart.first); })) {
-    return std::nullopt;  // what it is in was kept apart, so nothing under it could travel
+    // What it is in was kept apart, so it was not sent by itself; but it may take that along.
+    setApartWhatItTookAlong(write);
+    return std::nullopt;
   }
   bool const stands =
       write.probe(*replica_) == write.intended && write.probe(*source_) == write.intended;
