@@ -99,8 +99,8 @@ class Entity : public PtrInterface {
   /// Takes the adapter on `out` out of its demultiplexer and hands it to the caller.
   Ptr<KivNboAttrLogSa> kivNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out);
 
-  /// It has left its parent, and so the tree in which a peer may have been sending into it: each of
-  /// its adapters ends what it was receiving.
+  /// It has left `previous`, its parent, and so every tree that a log carries: each of its adapters
+  /// leaves its log, and the peer is told to drop what it had of it in part.
   void kivParentGone(Entity const& previous) noexcept;
 
   /// The identifier on `out`. An entity that is not on that log yet is announced as a root.
