@@ -233,6 +233,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
           if (demuxer) {
             demuxer->departureIs(adapter, verdict == Verdict::send);
           }
+          if (verdict == Verdict::heldBack) {
+            adapter.removalIsOwed(position(), *static_cast<Key const*>(key));
+          }
           return verdict;
         } catch (...) {
           if (demuxer) {
@@ -256,9 +259,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   /// Writes the state of `key`, or marks the key in the flow-out.
   void send(StateAdapter& adapter, Key const& key, T const* content) const {
     if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
-      adapter.flowRecord()->keyIsDirty(position(), key);
+      adapter.flowRecordFor(Attr::id).keyIsDirty(position(), key);
       if (Attr::ofEntities && !content) {
-        adapter.flowRecord()->removalIsDue(position(), key);
+        adapter.removalIsOwed(position(), key);
       }
     } else if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
@@ -267,20 +270,19 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   bool write(StateAdapter& adapter, Key const& key, T const* content) const {
     auto const& out = adapter.nboAttrLogOut();
-    FlowRecord* const flow = adapter.flowRecord();
     if (!content) {
       writeMessage(out, {adapter.entityId(), -Attr::id}, key);
-      if (flow) {
-        flow->removalWasDue(position(), key);
-      }
+      adapter.removalWasOwed(position(), key);
     } else if constexpr (Attr::ofEntities) {
-      if (flow && flow->removalWasDue(position(), key)) {
+      if (adapter.owesRemoval(position(), key)) {
         writeMessage(out, {adapter.entityId(), -Attr::id}, key);  // another was there
+        adapter.removalWasOwed(position(), key);
         if (!adapter.has(Flag::inFlowOutStep)) {
           return false;  // a setter writes one frame; the flow-out tells of the new member
         }
         if (!adapter.continueFlowOut()) {
-          flow->kivDataBitsIs(flow->kivDataBits() | FlowRecord::mustRetry);  // it resumes here
+          FlowRecord& flow = *adapter.flowRecord();
+          flow.kivDataBitsIs(flow.kivDataBits() | FlowRecord::mustRetry);  // it resumes here
           return false;
         }
       }

@@ -12,16 +12,15 @@ FlowRecord::FlowRecord(Kiv::StreamAdapter& adapter, AdapterClass const& adapterC
 }
 
 bool FlowRecord::hasDirtyAttributes() const {
-  return due_.any() || FlowOut::hasDirtyAttributes() ||
-         std::ranges::any_of(dirtyKeys_, [](auto const& keys) { return keys && !keys->empty(); });
+  return due_.any() || FlowOut::hasDirtyAttributes() || !dirtyKeys_.empty();
 }
 
-std::unique_ptr<Kiv::HashMapGeneric>& FlowRecord::slot(Slots& slots, int position) {
+std::unique_ptr<Kiv::HashMapGeneric>& KeySets::slot(int position) {
   auto const index = static_cast<std::size_t>(position);
-  if (index >= slots.size()) {
-    slots.resize(index + 1);
+  if (index >= slots_.size()) {
+    slots_.resize(index + 1);
   }
-  return slots[index];
+  return slots_[index];
 }
 
 }  // namespace Snmp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,43 @@
 #include "orvane/framework/core/bit_set.h"
 
 namespace Snmp {
+
+/// A set of keys for each collection of a class, by the collection's position, each made as it is
+/// first needed.
+class KeySets {
+ public:
+  template <class Key>
+  using Keys = Kiv::ValueMap<Key, bool>;
+
+  /// Null if there have never been any.
+  template <class Key>
+  Keys<Key>* find(int position) const noexcept {
+    auto const index = static_cast<std::size_t>(position);
+    return index < slots_.size() ? static_cast<Keys<Key>*>(slots_[index].get()) : nullptr;
+  }
+  template <class Key>
+  Keys<Key>& at(int position) {
+    std::unique_ptr<Kiv::HashMapGeneric>& keys = slot(position);
+    if (!keys) {
+      keys = std::make_unique<Keys<Key>>();
+    }
+    return *static_cast<Keys<Key>*>(keys.get());
+  }
+  /// Whether `key` was in the set, which it is no longer.
+  template <class Key>
+  bool erase(int position, Key const& key) noexcept {
+    Keys<Key>* const keys = find<Key>(position);
+    return keys && keys->erase(key);
+  }
+  bool empty() const noexcept {
+    return std::ranges::all_of(slots_, [](auto const& keys) { return !keys || keys->empty(); });
+  }
+
+ private:
+  std::unique_ptr<Kiv::HashMapGeneric>& slot(int position);
+
+  std::vector<std::unique_ptr<Kiv::HashMapGeneric>> slots_;  // most classes need few
+};
 
 /// What is due in one flow-out: a bit for each attribute, and a set of keys for each collection.
 ///
@@ -17,7 +55,7 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   static constexpr int maxAttributes = 64;
 
   template <class Key>
-  using DirtyKeys = Kiv::ValueMap<Key, bool>;
+  using DirtyKeys = KeySets::Keys<Key>;
 
   /// Everything from `start` on is due. A negative `start` counts as a very large one.
   FlowRecord(Kiv::StreamAdapter& adapter, AdapterClass const& adapterClass,
@@ -32,30 +70,12 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   /// The keys whose state is still to be written, or null if there have never been any.
   template <class Key>
   DirtyKeys<Key>* dirtyKeys(int position) const noexcept {
-    auto const index = static_cast<std::size_t>(position);
-    return index < dirtyKeys_.size() ? static_cast<DirtyKeys<Key>*>(dirtyKeys_[index].get())
-                                     : nullptr;
+    return dirtyKeys_.find<Key>(position);
   }
 
   template <class Key>
   void keyIsDirty(int position, Key const& key, bool flag = true) {
-    keysIn<Key>(dirtyKeys_, position).valueIs(key, flag);
-  }
-
-  /// A member under `key` that the peer may know left while that could only be marked. Should
-  /// another member be told of there before the mark is written, the removal goes first, so that
-  /// the peer does not take the new member for the one it knew.
-  template <class Key>
-  void removalIsDue(int position, Key const& key) {
-    keysIn<Key>(removals_, position).valueIs(key, true);
-  }
-  /// Whether it was, which it is no longer.
-  template <class Key>
-  bool removalWasDue(int position, Key const& key) noexcept {
-    auto const index = static_cast<std::size_t>(position);
-    auto* const keys =
-        index < removals_.size() ? static_cast<DirtyKeys<Key>*>(removals_[index].get()) : nullptr;
-    return keys && keys->erase(key);
+    dirtyKeys_.at<Key>(position).valueIs(key, flag);
   }
 
   /// Gives the flag with which the key was entered; false if it was not.
@@ -69,21 +89,8 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   bool hasDirtyAttributes() const override;
 
  private:
-  using Slots = std::vector<std::unique_ptr<Kiv::HashMapGeneric>>;
-
-  static std::unique_ptr<Kiv::HashMapGeneric>& slot(Slots& slots, int position);
-  template <class Key>
-  static DirtyKeys<Key>& keysIn(Slots& slots, int position) {
-    std::unique_ptr<Kiv::HashMapGeneric>& keys = slot(slots, position);
-    if (!keys) {
-      keys = std::make_unique<DirtyKeys<Key>>();
-    }
-    return *static_cast<DirtyKeys<Key>*>(keys.get());
-  }
-
   Kiv::BitSet<maxAttributes, Kiv::U64> due_;
-  Slots dirtyKeys_;  // most flow-outs need none
-  Slots removals_;
+  KeySets dirtyKeys_;  // most flow-outs need none
 };
 
 }  // namespace Snmp

@@ -57,6 +57,7 @@ void StateAdapter::doRemountSelf(Ptr<Out> const& out) {
       collectionReplicator(attribute->id()).detachMembers(*this);
     }
   }
+  owedRemovals_.reset();  // the peer on another log learns the state afresh
   KivNboAttrLogSa::doRemountSelf(out);
 }
 

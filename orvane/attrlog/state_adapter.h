@@ -74,6 +74,31 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   };
   Doubt doubtAbout(Replicator const& attribute, void const* key);
 
+  /// A member under `key` of the collection at `position`, which the peer may know, has left
+  /// without the peer being told: its removal waits in the flow-out, or the peer's transmission
+  /// held it back. Should another member be told of there first, the removal goes before it, so
+  /// that the peer does not take the new member for the one that it knew.
+  template <class Key>
+  void removalIsOwed(int position, Key const& key) {
+    if (!owedRemovals_) {
+      owedRemovals_ = std::make_unique<KeySets>();
+    }
+    owedRemovals_->at<Key>(position).valueIs(key, true);
+  }
+  template <class Key>
+  bool owesRemoval(int position, Key const& key) const noexcept {
+    KeySets::Keys<Key> const* const keys =
+        owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr;
+    return keys && (*keys)[key];
+  }
+  /// It has been written.
+  template <class Key>
+  void removalWasOwed(int position, Key const& key) noexcept {
+    if (owedRemovals_) {
+      owedRemovals_->erase(position, key);
+    }
+  }
+
   FlowRecord* flowRecord() const noexcept { return static_cast<FlowRecord*>(flowOut().ptr()); }
   /// The flow-out; if there is none, a new one with nothing due that will begin at `id`.
   FlowRecord& flowRecordFor(Kiv::AttributeId id);
@@ -144,6 +169,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void closeTransmission(std::span<Kiv::AttributeId const> ids);
 
   AdapterClass const& class_;
+  std::unique_ptr<KeySets> owedRemovals_;  // of this log; most adapters never owe one
 };
 
 template <class Write>

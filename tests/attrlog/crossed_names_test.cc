@@ -170,6 +170,41 @@ TEST(CrossedNames, AMemberMadeAnewWhileItsRemovalWaitsIsSentAfterIt) {
   EXPECT_THAT(order, testing::ElementsAre(-community, community));
 }
 
+// The writer's transmission refuses the replica's removal of a member that it has named, so the
+// writer keeps its member. Before, a member that the replica made anew there after the close
+// reached the writer as an announcement alone: the writer took it for the one that it kept, and
+// what it wrote to it went to an identifier that the replica had forgotten.
+TEST(CrossedNames, AMemberMadeAnewAfterARefusedRemovalReplacesThePeersWhole) {
+  for (Member const& member : members) {
+    SCOPED_TRACE(member.what);
+    Ends ends;
+    member.make(*ends.source, "n");
+    member.write(*ends.source, "n", "old");
+    ends.settle();
+    auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+    writers.sendTransactionMarker(member.collection, Marker::open, 0);
+    member.name(*ends.source, "n");
+    member.name(*ends.source, "b");
+    ends.settle();
+    member.del(*ends.replicaRoot, "n");
+    ends.settle();
+    EXPECT_EQ(ends.replica->refusedMessages(), 1U);
+    writers.sendTransactionMarker(member.collection, Marker::close, 0);
+    ends.settle();
+    member.make(*ends.replicaRoot, "n");
+    ends.settle();
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    member.write(*ends.source, "n", "from the writer");
+    ends.settle();
+    member.write(*ends.replicaRoot, "n", "from the replica");
+    ends.settle();
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    EXPECT_EQ(ends.replica->refusedMessages(), 1U);
+    EXPECT_EQ(ends.writer->refusedMessages(), 0U) << ends.writer->lastError();
+    EXPECT_EQ(ends.writer->unknownEntities() + ends.replica->unknownEntities(), 0U);
+  }
+}
+
 // The writer names the member again while the replica's removal of it, and its new one, are on
 // their way: the writer's name is of a member that the removal deletes there. Before, the replica
 // took that name for its new member, and what it wrote to it later went nowhere.

@@ -161,6 +161,10 @@ bool Crossing::wasRemadeSince(std::string const& member, Clock from, Clock to) c
 
 /// If the write is one of the crossings that the docs name, what it may have set apart.
 std::optional<std::string> Crossing::crossingOf(Write const& write) const {
+  if (Event const* const removal =
+          timeline_.removalAfter(write.spot, write.connection, write.time)) {
+    return removal->path;  // the writer removed what it was made in, or made, meanwhile
+  }
   for (Step const& step : write.chain) {
     if (timeline_.openingAfter(step.collection, write.connection, write.time)) {
       // Made before the opening of the collection arrived: a write below a member that the peer

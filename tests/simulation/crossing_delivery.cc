@@ -166,12 +166,16 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
       auto const type = isMarker ? static_cast<Marker>(frame.payload.at(0)) : Marker::abort;
       if (isMarker && type != Marker::abort) {
         type == Marker::open ? open(attribute, false) : add(Kind::closed, here);
-      } else if (!isMarker && header.attributeId > 0) {
-        add(Attr::ofEntities ? Kind::announced : Kind::named,
+      } else if (!isMarker) {
+        add(header.attributeId < 0 ? Kind::removed
+            : Attr::ofEntities     ? Kind::announced
+                                   : Kind::named,
             here + "[" + Support::shown(keyIn<Attr>(frame)) + "]");
       }
     } else if constexpr (std::same_as<T, Kiv::String8>) {
-      if (!isMarker && frame.payload.size() >= Log::chunkPrefixSize) {
+      if (isMarker) {
+        add(Kind::abandoned, here);
+      } else if (frame.payload.size() >= Log::chunkPrefixSize) {
         Kiv::U32 const total = Log::loadNumber<Kiv::U32>(frame.payload.data());
         Kiv::U32 const offset = Log::loadNumber<Kiv::U32>(frame.payload.data() + 4);
         bool const isLast = offset + frame.payload.size() - Log::chunkPrefixSize == total;

@@ -8,8 +8,9 @@ namespace Simulation {
 using Kind = Event::Kind;
 
 std::string Event::text() const {
-  static constexpr char const* names[] = {"announced", "opened",     "closed", "named",
-                                          "attribute", "a chunk of", "ended"};
+  static constexpr char const* names[] = {
+      "announced",  "opened",       "closed",  "named", "attribute",
+      "a chunk of", "abandoned", "removed", "ended"};
   std::string line = "#";
   line.append(std::to_string(time)).append(" on connection ").append(std::to_string(connection));
   line.append(": ").append(names[static_cast<int>(kind)]);
@@ -45,9 +46,10 @@ Event const* Timeline::openAt(std::string const& collection, unsigned connection
 
 bool Timeline::isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const {
   // A member made or found for an announcement has its adapter before a reactor hears of it; a
-  // value is taken for named only once its message has been applied.
+  // value, or a removal, is taken for named only once its message has been applied.
   return std::ranges::any_of(events_, [&](Event const& event) {
-    bool const names = (event.kind == Kind::named && event.time < to) ||
+    bool const names = ((event.kind == Kind::named || event.kind == Kind::removed) &&
+                        event.time < to) ||
                        (event.kind == Kind::announced && event.time <= to);
     return names && event.connection == connection && event.path == member && event.time > from;
   });
@@ -84,6 +86,16 @@ Event const* Timeline::openingAfter(std::string const& collection, unsigned conn
   return after(Kind::opened, collection, connection, time);
 }
 
+Event const* Timeline::removalAfter(std::string const& path, unsigned connection,
+                                   Clock time) const {
+  auto const found = std::ranges::find_if(events_, [&](Event const& event) {
+    return event.kind == Kind::removed && event.connection == connection && event.time > time &&
+           path.starts_with(event.path) &&
+           (path.size() == event.path.size() || path[event.path.size()] == '.');
+  });
+  return found == events_.end() ? nullptr : &*found;
+}
+
 std::vector<Event const*> Timeline::madeAt(Clock time, Kind kind) const {
   std::vector<Event const*> made;
   for (Event const& event : events_) {
@@ -118,7 +130,8 @@ bool Timeline::isHalfwayThroughRootString(unsigned connection, Clock time) const
     }
     if (event.kind == Kind::ended) {
       halfway.clear();
-    } else if (ofRoot && (event.kind == Kind::chunk || event.kind == Kind::attribute)) {
+    } else if (ofRoot && (event.kind == Kind::chunk || event.kind == Kind::attribute ||
+                          event.kind == Kind::abandoned)) {
       halfway[event.path] = event.kind == Kind::chunk;
     }
   }
@@ -136,10 +149,11 @@ bool Timeline::isHalfwayThrough(std::string const& path, unsigned connection, Cl
   bool halfway = false;
   for (Event const& event : events_) {
     if (event.connection == connection && event.time < time) {
-      halfway = event.kind == Kind::ended                             ? false
-                : event.path == path && event.kind == Kind::chunk     ? true
-                : event.path == path && event.kind == Kind::attribute ? false
-                                                                      : halfway;
+      halfway = event.kind == Kind::ended ? false
+                : event.path != path          ? halfway
+                                              : event.kind == Kind::chunk ||
+                                         (halfway && event.kind != Kind::attribute &&
+                                          event.kind != Kind::abandoned);
     }
   }
   return halfway;

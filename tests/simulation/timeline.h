@@ -19,6 +19,8 @@ struct Event {
     named,      ///< a member of a collection that is open, or may be
     attribute,  ///< a value of a scalar, or the last chunk of a string
     chunk,      ///< a chunk of a string that is not its last
+    abandoned,  ///< a string whose last chunk will not come: the value stays as it was
+    removed,    ///< a member of a collection
     ended,      ///< the connection
   };
 
@@ -48,8 +50,8 @@ class Timeline {
 
   /// The opening of the transmission of `collection` that was open at `time`, or null.
   Event const* openAt(std::string const& collection, unsigned connection, Clock time) const;
-  /// Whether `member` was named after `from`: by a frame before the one at `to`, or by that one's
-  /// announcement of it.
+  /// Whether `member` was named, or removed, after `from`: by a frame before the one at `to`, or
+  /// by that one's announcement of it.
   bool isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const;
   /// The first opening of `collection` after `time`, or null.
   Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
@@ -60,6 +62,8 @@ class Timeline {
                      Clock time) const;
   Event const* before(Event::Kind kind, std::string const& path, unsigned connection,
                       Clock time) const;
+  /// The first removal after `time` of the member at `path` or of one that holds it, or null.
+  Event const* removalAfter(std::string const& path, unsigned connection, Clock time) const;
   /// The events of this kind that the frame at `time` made.
   std::vector<Event const*> madeAt(Clock time, Event::Kind kind) const;
   /// Whether a transmission is open on `connection` now.
