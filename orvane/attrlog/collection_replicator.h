@@ -230,11 +230,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         Kiv::Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = adapter.streamDemuxer();
         try {
           Verdict const verdict = adapter.admit(*this, key);
-          if (demuxer) {
-            demuxer->departureIs(adapter, verdict == Verdict::send);
-          }
+          Kiv::EntityId const peers = demuxer ? demuxer->departureIs(adapter, verdict == Verdict::send)
+                                              : Kiv::EntityId::none();
           if (verdict == Verdict::heldBack) {
-            adapter.removalIsOwed(position(), *static_cast<Key const*>(key));
+            adapter.removalIsOwed(position(), *static_cast<Key const*>(key), peers);
           }
           return verdict;
         } catch (...) {
@@ -272,19 +271,16 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     auto const& out = adapter.nboAttrLogOut();
     if (!content) {
       writeMessage(out, {adapter.entityId(), -Attr::id}, key);
-      adapter.removalWasOwed(position(), key);
+      adapter.removalWasWritten(position(), key);
     } else if constexpr (Attr::ofEntities) {
       if (adapter.owesRemoval(position(), key)) {
-        writeMessage(out, {adapter.entityId(), -Attr::id}, key);  // another was there
-        adapter.removalWasOwed(position(), key);
+        // Another was there. The new member follows its removal at once, so that nothing that the
+        // peer says of the key meanwhile can take the one for the other.
         if (!adapter.has(Flag::inFlowOutStep)) {
-          return false;  // a setter writes one frame; the flow-out tells of the new member
+          return false;  // a setter writes one frame; the flow-out writes the two
         }
-        if (!adapter.continueFlowOut()) {
-          FlowRecord& flow = *adapter.flowRecord();
-          flow.kivDataBitsIs(flow.kivDataBits() | FlowRecord::mustRetry);  // it resumes here
-          return false;
-        }
+        writeMessage(out, {adapter.entityId(), -Attr::id}, key);
+        adapter.removalWasWritten(position(), key);
       }
       return adapter.announceMember(Attr::id, const_cast<T&>(*content));
     } else if constexpr (Kiv::SelfKeyed<T>) {
@@ -389,13 +385,23 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
               : Kiv::EntityId::none();
       Attr::del(owner, key);
       adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
-      findOrCreate();
+      try {
+        Kiv::Expect const guard(Kiv::Exception::nameInUseId);
+        findOrCreate();
+      } catch (Kiv::NameInUseException const&) {
+        // A reactor has put back one of its own, which is on its way like any other change. It
+        // takes the place of the peer's there too, whose identifier then names nothing here.
+        adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
+        message.demuxer.departedIs(memberId);
+        return;
+      }
       Member const* const made = Attr::map(owner)[key];
       if (Kiv::Ptr<StateAdapter> const its =
               made ? adapter.memberAdapter(Attr::id, *made) : nullptr) {
         message.demuxer.otherNameIs(*its, ours);
       }
     }
+    adapter.removalIsOwedNoMore(position(), key);  // this end holds the peer's member there now
     if (adapter.has(Flag::applyingReceived)) {
       onChange(adapter, &key);  // it was there already, so no announcement has attached it
     }

@@ -15,12 +15,5 @@ bool FlowRecord::hasDirtyAttributes() const {
   return due_.any() || FlowOut::hasDirtyAttributes() || !dirtyKeys_.empty();
 }
 
-std::unique_ptr<Kiv::HashMapGeneric>& KeySets::slot(int position) {
-  auto const index = static_cast<std::size_t>(position);
-  if (index >= slots_.size()) {
-    slots_.resize(index + 1);
-  }
-  return slots_[index];
-}
 
 }  // namespace Snmp

@@ -10,11 +10,12 @@
 namespace Snmp {
 
 /// A set of keys for each collection of a class, by the collection's position, each made as it is
-/// first needed.
+/// first needed. Each key carries a `Value`.
+template <class Value>
 class KeySets {
  public:
   template <class Key>
-  using Keys = Kiv::ValueMap<Key, bool>;
+  using Keys = Kiv::ValueMap<Key, Value>;
 
   /// Null if there have never been any.
   template <class Key>
@@ -30,18 +31,32 @@ class KeySets {
     }
     return *static_cast<Keys<Key>*>(keys.get());
   }
-  /// Whether `key` was in the set, which it is no longer.
+  /// Takes `key` out; gives what it carried, or the default if it was not in the set.
   template <class Key>
-  bool erase(int position, Key const& key) noexcept {
+  Value erase(int position, Key const& key) noexcept {
     Keys<Key>* const keys = find<Key>(position);
-    return keys && keys->erase(key);
+    auto const removed = keys ? keys->erase(key) : nullptr;
+    return removed ? removed->value() : Value{};
   }
   bool empty() const noexcept {
     return std::ranges::all_of(slots_, [](auto const& keys) { return !keys || keys->empty(); });
   }
 
+  /// Whether `key` is in the set.
+  template <class Key>
+  bool contains(int position, Key const& key) const noexcept {
+    Keys<Key> const* const keys = find<Key>(position);
+    return keys && (*keys)[key];
+  }
+
  private:
-  std::unique_ptr<Kiv::HashMapGeneric>& slot(int position);
+  std::unique_ptr<Kiv::HashMapGeneric>& slot(int position) {
+    auto const index = static_cast<std::size_t>(position);
+    if (index >= slots_.size()) {
+      slots_.resize(index + 1);
+    }
+    return slots_[index];
+  }
 
   std::vector<std::unique_ptr<Kiv::HashMapGeneric>> slots_;  // most classes need few
 };
@@ -55,7 +70,7 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   static constexpr int maxAttributes = 64;
 
   template <class Key>
-  using DirtyKeys = KeySets::Keys<Key>;
+  using DirtyKeys = KeySets<bool>::Keys<Key>;
 
   /// Everything from `start` on is due. A negative `start` counts as a very large one.
   FlowRecord(Kiv::StreamAdapter& adapter, AdapterClass const& adapterClass,
@@ -81,16 +96,14 @@ class FlowRecord : public Kiv::NboAttrLog::FlowOut {
   /// Gives the flag with which the key was entered; false if it was not.
   template <class Key>
   bool keyIsClean(int position, Key const& key) noexcept {
-    DirtyKeys<Key>* const keys = dirtyKeys<Key>(position);
-    auto const removed = keys ? keys->erase(key) : nullptr;
-    return removed && removed->value();
+    return dirtyKeys_.erase(position, key);
   }
 
   bool hasDirtyAttributes() const override;
 
  private:
   Kiv::BitSet<maxAttributes, Kiv::U64> due_;
-  KeySets dirtyKeys_;  // most flow-outs need none
+  KeySets<bool> dirtyKeys_;  // most flow-outs need none
 };
 
 }  // namespace Snmp

@@ -74,26 +74,36 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   };
   Doubt doubtAbout(Replicator const& attribute, void const* key);
 
-  /// A member under `key` of the collection at `position`, which the peer may know, has left
-  /// without the peer being told: its removal waits in the flow-out, or the peer's transmission
-  /// held it back. Should another member be told of there first, the removal goes before it, so
-  /// that the peer does not take the new member for the one that it knew.
+  /// A member under `key` of the collection at `position`, which the peer may know as `peers`, has
+  /// left without the peer being told: its removal waits in the flow-out, or the peer's
+  /// transmission held it back. Should another member be told of there first, the removal goes
+  /// before it, so that the peer does not take the new member for the one that it knew.
   template <class Key>
-  void removalIsOwed(int position, Key const& key) {
+  void removalIsOwed(int position, Key const& key, Kiv::EntityId peers = Kiv::EntityId::none()) {
     if (!owedRemovals_) {
-      owedRemovals_ = std::make_unique<KeySets>();
+      owedRemovals_ = std::make_unique<KeySets<Kiv::EntityId>>();
     }
-    owedRemovals_->at<Key>(position).valueIs(key, true);
+    auto& keys = owedRemovals_->at<Key>(position);
+    if (peers != Kiv::EntityId::none() || !keys[key]) {
+      keys.valueIs(key, peers);
+    }
   }
   template <class Key>
   bool owesRemoval(int position, Key const& key) const noexcept {
-    KeySets::Keys<Key> const* const keys =
-        owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr;
-    return keys && (*keys)[key];
+    return owedRemovals_ && owedRemovals_->contains(position, key);
   }
-  /// It has been written.
+  /// It has been written, if it was owed: the peer's identifier names nothing any more.
   template <class Key>
-  void removalWasOwed(int position, Key const& key) noexcept {
+  void removalWasWritten(int position, Key const& key) noexcept {
+    Kiv::EntityId const peers =
+        owedRemovals_ ? owedRemovals_->erase(position, key) : Kiv::EntityId::none();
+    if (peers != Kiv::EntityId::none() && streamDemuxer()) {
+      streamDemuxer()->departedIs(peers);
+    }
+  }
+  /// The peer has told of a member there, which this end holds now as the peer does.
+  template <class Key>
+  void removalIsOwedNoMore(int position, Key const& key) noexcept {
     if (owedRemovals_) {
       owedRemovals_->erase(position, key);
     }
@@ -169,7 +179,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void closeTransmission(std::span<Kiv::AttributeId const> ids);
 
   AdapterClass const& class_;
-  std::unique_ptr<KeySets> owedRemovals_;  // of this log; most adapters never owe one
+  std::unique_ptr<KeySets<Kiv::EntityId>> owedRemovals_;  // most adapters never owe one
 };
 
 template <class Write>

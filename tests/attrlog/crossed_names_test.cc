@@ -205,6 +205,67 @@ TEST(CrossedNames, AMemberMadeAnewAfterARefusedRemovalReplacesThePeersWhole) {
   }
 }
 
+/// Makes the notification configuration `name` again, once, as it goes from the replica.
+struct MakesAgain : Snmp::Config::Notifiee {
+  void onNotificationConfig(Kiv::Name name) override {
+    if (!notifier()->notificationConfig(name) && description) {
+      const_cast<Snmp::Config&>(*notifier()).notificationConfigIs(name, *std::exchange(description, nullptr));
+    }
+  }
+  char const* const* description = nullptr;
+};
+
+// The writer makes a member anew with another description. The replica, which missed the removal,
+// replaces its own with the writer's, and a reactor there answers the deletion by making the member
+// again. Its member stays, and takes the place of the writer's there too; one like the writer's is
+// the one that both announced. Before, the writer's member failed on the reactor's, and where the
+// replica owed the writer a removal, the reactor's member went to the writer under an identifier
+// that the removal had ended.
+TEST(CrossedNames, AMemberThatAReactorPutsBackDuringAReplacementIsThisEndsOwn) {
+  for (char const* const description : {"the reactor's", "the writer's"}) {
+    for (bool const owesRemoval : {false, true}) {
+      SCOPED_TRACE(std::string(description) + (owesRemoval ? ", a removal owed" : ""));
+      Ends ends;
+      ends.source->notificationConfigIs("n", "before");
+      ends.settle();
+      if (owesRemoval) {  // the writer refuses the replica's removal and its new member
+        auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+        writers.sendTransactionMarker(notificationConfig, Marker::open, 0);
+        ends.source->notificationConfigNotify("n");
+        ends.source->notificationConfigNotify("b");
+        ends.settle();
+        ends.replicaRoot->notificationConfigDel("n");
+        ends.replicaRoot->notificationConfigIs("n", "before");
+        writers.sendTransactionMarker(notificationConfig, Marker::close, 0);
+        ends.settle();
+      }
+      ends.losesDeletions = true;
+      ends.source->notificationConfigDel("n");
+      ends.source->notificationConfigIs("n", "the writer's");
+      auto const reactor = Kiv::make<MakesAgain>();
+      reactor->description = &description;
+      reactor->notifierIs(ends.replicaRoot);
+      reactor->isRegisteredNotifieeIs(true);
+      ends.settle();
+      ends.losesDeletions = false;
+      EXPECT_EQ(ends.replicaRoot->notificationConfig("n")->description(), description);
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+      for (Snmp::Config* const config : {ends.source.ptr(), ends.replicaRoot.ptr()}) {
+        config->notificationConfig("n")->stripIs(config == ends.source ? "writer" : "replica");
+        ends.settle();
+        EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+      }
+      for (Ptr<Kiv::Connection> const& end : {ends.writer, ends.replica}) {
+        EXPECT_TRUE(end->isOpen()) << end->lastError();
+        EXPECT_EQ(end->refusedMessages(), end == ends.replica && owesRemoval ? 2U : 0U)
+            << end->lastError();
+        EXPECT_FALSE(end->demuxer().hasFlowOut());
+        EXPECT_FALSE(end->demuxer().hasIncompleteInput());
+      }
+    }
+  }
+}
+
 // The writer names the member again while the replica's removal of it, and its new one, are on
 // their way: the writer's name is of a member that the removal deletes there. Before, the replica
 // took that name for its new member, and what it wrote to it later went nowhere.

@@ -156,16 +156,23 @@ void Demuxer::departing(StreamAdapter const& owner, StreamAdapter const& member)
   }
 }
 
-void Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept {
+EntityId Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept {
   // A removal that a reactor makes in answer to another is decided first, so the last is ours.
   if (departing_.empty() || departing_.back().first != &owner) {
-    return;
+    return EntityId::none();
   }
   EntityId const id = departing_.back().second;
   departing_.pop_back();
+  if (isSent) {
+    departedIs(id);
+  }
+  return id;
+}
+
+void Demuxer::departedIs(EntityId peers) noexcept {
   try {
-    if (isSent && id != EntityId::none()) {
-      departed_.insert(id);  // this end knows its own without keeping them
+    if (peers != EntityId::none() && !isIssuedHere(peers)) {
+      departed_.insert(peers);  // this end knows its own without keeping them
     }
   } catch (...) {
     failWithCurrentException();

@@ -79,9 +79,14 @@ class Demuxer : public PtrInterface {
   /// that this end removed.
   bool hasForgotten(EntityId id) const noexcept;
   /// `member` leaves the log as this end removes its entity from the collection of `owner`, whose
-  /// adapter then decides whether the removal is sent: `departureIs` says.
+  /// adapter then decides whether the removal is sent: `departureIs` says, and gives the peer's
+  /// identifier of the member, or none if it had none of its own.
   void departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept;
-  void departureIs(StreamAdapter const& owner, bool isSent) noexcept;
+  EntityId departureIs(StreamAdapter const& owner, bool isSent) noexcept;
+  /// The member that the peer calls `peers` has gone here, and the peer is to hear of that: by a
+  /// removal that this end has sent, or by a member of this end's that takes its place there.
+  /// `peers` names nothing here from now on.
+  void departedIs(EntityId peers) noexcept;
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
   /// end has announced the entity under an identifier of its own: then `id` names it too.
   void peerNames(StreamAdapter& adapter, EntityId id);
@@ -179,7 +184,7 @@ class Demuxer : public PtrInterface {
   HashMap<FlowIn, EntityId> flowIns_;
   HashMap<Transmission, EntityId> transmissions_;
   std::map<EntityId, EntityId> otherNames_;  // to the one that the adapter is filed under
-  std::set<EntityId> departed_;  // the peer's identifiers of members whose removal this end sent
+  std::set<EntityId> departed_;  // the peer's identifiers of members gone here; see departedIs
   std::vector<std::pair<StreamAdapter const*, EntityId>> departing_;  // by owner, innermost last
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
