@@ -230,10 +230,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         Kiv::Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = adapter.streamDemuxer();
         try {
           Verdict const verdict = adapter.admit(*this, key);
-          Kiv::EntityId const peers = demuxer ? demuxer->departureIs(adapter, verdict == Verdict::send)
-                                              : Kiv::EntityId::none();
+          Kiv::EntityId const filed = demuxer
+                                          ? demuxer->departureIs(adapter, verdict == Verdict::send)
+                                          : Kiv::EntityId::none();
           if (verdict == Verdict::heldBack) {
-            adapter.removalIsOwed(position(), *static_cast<Key const*>(key), peers);
+            adapter.removalIsOwed(position(), *static_cast<Key const*>(key), filed);
           }
           return verdict;
         } catch (...) {
@@ -368,6 +369,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
       named(adapter, key);  // first: reactors that answer it find the key named
+      adapter.removalIsOwedNoMore(position(), key);  // this end holds the peer's member there
       std::apply(add, arguments);
     };
     try {
@@ -389,10 +391,16 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         Kiv::Expect const guard(Kiv::Exception::nameInUseId);
         findOrCreate();
       } catch (Kiv::NameInUseException const&) {
-        // A reactor has put back one of its own, which is on its way like any other change. It
-        // takes the place of the peer's there too, whose identifier then names nothing here.
+        // A reactor has put back one of its own. If it is on its way, it takes the place of the
+        // peer's there too, whose identifier then names nothing here. If it is held back, the peer
+        // may name its own again, which reaches this one.
         adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
-        message.demuxer.departedIs(memberId);
+        Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *Attr::map(owner)[key]);
+        if (its && its->has(Flag::unannounced)) {
+          message.demuxer.otherNameIs(*its, memberId);
+        } else {
+          message.demuxer.departedIs(memberId);
+        }
         return;
       }
       Member const* const made = Attr::map(owner)[key];
@@ -401,7 +409,6 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         message.demuxer.otherNameIs(*its, ours);
       }
     }
-    adapter.removalIsOwedNoMore(position(), key);  // this end holds the peer's member there now
     if (adapter.has(Flag::applyingReceived)) {
       onChange(adapter, &key);  // it was there already, so no announcement has attached it
     }

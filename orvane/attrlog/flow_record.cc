@@ -15,5 +15,4 @@ bool FlowRecord::hasDirtyAttributes() const {
   return due_.any() || FlowOut::hasDirtyAttributes() || !dirtyKeys_.empty();
 }
 
-
 }  // namespace Snmp

@@ -74,38 +74,37 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   };
   Doubt doubtAbout(Replicator const& attribute, void const* key);
 
-  /// A member under `key` of the collection at `position`, which the peer may know as `peers`, has
-  /// left without the peer being told: its removal waits in the flow-out, or the peer's
-  /// transmission held it back. Should another member be told of there first, the removal goes
-  /// before it, so that the peer does not take the new member for the one that it knew.
+  /// A member under `key` of the collection at `position`, which the peer may know, has left
+  /// without the peer being told: its removal waits in the flow-out, or the peer's transmission
+  /// held it back, and `filed` is the identifier that it was filed under. Should another member be
+  /// told of there first, the removal goes before it, so that the peer does not take the new
+  /// member for the one that it knew.
   template <class Key>
-  void removalIsOwed(int position, Key const& key, Kiv::EntityId peers = Kiv::EntityId::none()) {
+  void removalIsOwed(int position, Key const& key, Kiv::EntityId filed = Kiv::EntityId::none()) {
     if (!owedRemovals_) {
       owedRemovals_ = std::make_unique<KeySets<Kiv::EntityId>>();
     }
     auto& keys = owedRemovals_->at<Key>(position);
-    if (peers != Kiv::EntityId::none() || !keys[key]) {
-      keys.valueIs(key, peers);
+    if (!keys[key]) {  // the first is the one that the peer knows
+      keys.valueIs(key, filed);
     }
   }
   template <class Key>
   bool owesRemoval(int position, Key const& key) const noexcept {
     return owedRemovals_ && owedRemovals_->contains(position, key);
   }
-  /// It has been written, if it was owed: the peer's identifier names nothing any more.
+  /// It has been written, if it was owed: the member's names name nothing any more.
   template <class Key>
   void removalWasWritten(int position, Key const& key) noexcept {
-    Kiv::EntityId const peers =
-        owedRemovals_ ? owedRemovals_->erase(position, key) : Kiv::EntityId::none();
-    if (peers != Kiv::EntityId::none() && streamDemuxer()) {
-      streamDemuxer()->departedIs(peers);
+    if (Kiv::EntityId const filed = owedRemoval(position, key); filed != Kiv::EntityId::none()) {
+      streamDemuxer()->departedIs(filed);
     }
   }
-  /// The peer has told of a member there, which this end holds now as the peer does.
+  /// The peer has told of a member there, which this end holds as the peer does: nothing is owed.
   template <class Key>
   void removalIsOwedNoMore(int position, Key const& key) noexcept {
-    if (owedRemovals_) {
-      owedRemovals_->erase(position, key);
+    if (Kiv::EntityId const filed = owedRemoval(position, key); filed != Kiv::EntityId::none()) {
+      streamDemuxer()->withheldIsNoMore(filed);
     }
   }
 
@@ -160,6 +159,13 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   static constexpr int maxWriteAttempts = 4;
 
   Kiv_BitSet memberFlags() const noexcept;
+  /// Takes the removal owed under `key` off the record; gives its member's identifier, or none.
+  template <class Key>
+  Kiv::EntityId owedRemoval(int position, Key const& key) noexcept {
+    Kiv::EntityId const filed =
+        owedRemovals_ ? owedRemovals_->erase(position, key) : Kiv::EntityId::none();
+    return streamDemuxer() ? filed : Kiv::EntityId::none();
+  }
   Verdict adopt(Doubt const& doubt, void const* key);
   /// Tells the peer of this entity, which it does not know on this log, anew and whole.
   void announceAnew();

@@ -16,6 +16,7 @@ using Kiv::Ptr;
 using Support::Frame;
 using Marker = Kiv::StreamAdapter::AttrTransactionType;
 
+constexpr AttributeId view = 270;
 constexpr AttributeId community = 274;
 constexpr AttributeId notificationConfig = 276;
 
@@ -209,7 +210,8 @@ TEST(CrossedNames, AMemberMadeAnewAfterARefusedRemovalReplacesThePeersWhole) {
 struct MakesAgain : Snmp::Config::Notifiee {
   void onNotificationConfig(Kiv::Name name) override {
     if (!notifier()->notificationConfig(name) && description) {
-      const_cast<Snmp::Config&>(*notifier()).notificationConfigIs(name, *std::exchange(description, nullptr));
+      const_cast<Snmp::Config&>(*notifier())
+          .notificationConfigIs(name, *std::exchange(description, nullptr));
     }
   }
   char const* const* description = nullptr;
@@ -263,6 +265,76 @@ TEST(CrossedNames, AMemberThatAReactorPutsBackDuringAReplacementIsThisEndsOwn) {
         EXPECT_FALSE(end->demuxer().hasIncompleteInput());
       }
     }
+  }
+}
+
+// The writer's transmission refuses the replica's removal of a member, which it then names: the
+// naming overrules the removal, whichever end made the member. Before, a member that the replica
+// had made stayed gone, since the replica took the naming, under its own identifier, for one that
+// had crossed a removal that it had never sent; the writer's later writes went nowhere.
+TEST(CrossedNames, ATransmissionThatNamesAMemberAfterARefusedRemovalPutsItBack) {
+  for (bool const byReplica : {false, true}) {
+    SCOPED_TRACE(byReplica ? "made by the replica" : "made by the writer");
+    Ends ends;
+    (byReplica ? *ends.replicaRoot : *ends.source).viewIs("n");
+    ends.settle();
+    ASSERT_TRUE(ends.source->view("n"));
+    auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+    writers.sendTransactionMarker(view, Marker::open, 0);
+    ends.settle();
+    ends.replicaRoot->viewDel("n");
+    ends.settle();
+    EXPECT_EQ(ends.replica->refusedMessages(), 1U);
+    ends.source->viewNotify("n");
+    writers.sendTransactionMarker(view, Marker::close, 0);
+    ends.settle();
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    EXPECT_EQ(ends.replica->unknownEntities(), 0U);
+    ends.source->view("n")->subtreeIs({"1.3", Snmp::included});
+    ends.settle();
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+  }
+}
+
+/// Raises on every change to the views, up to the connection.
+struct RaisesOnViews : Snmp::Config::Notifiee {
+  void onView(Kiv::Name) override { Kiv::throwRangeException("no"); }
+  void onNotificationException(AttributeId) override { throw; }
+};
+
+// The replica owes the writer a removal that the writer's transmission refused. The writer then
+// deletes its member and makes another, which the replica takes in though a reactor there raises:
+// the replica holds the writer's member and owes nothing. Before, the raise left the removal owed,
+// and the replica's next word on the key removed the writer's member.
+TEST(CrossedNames, AMemberTakenInWhileAReactorRaisesEndsTheRemovalOwedThere) {
+  for (bool const raises : {false, true}) {
+    SCOPED_TRACE(raises ? "a reactor raises" : "no reactor");
+    Ends ends;
+    ends.source->viewIs("n");
+    ends.settle();
+    auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+    writers.sendTransactionMarker(view, Marker::open, 0);
+    ends.source->viewNotify("n");
+    ends.settle();
+    ends.replicaRoot->viewDel("n");  // refused, and so owed
+    writers.sendTransactionMarker(view, Marker::close, 0);
+    ends.settle();
+    ASSERT_EQ(ends.replica->refusedMessages(), 1U);
+    auto const reactor = Kiv::make<RaisesOnViews>();
+    if (raises) {
+      reactor->notifierIs(ends.replicaRoot);
+      reactor->isRegisteredNotifieeIs(true);
+    }
+    ends.source->viewDel("n");
+    ends.source->viewIs("n");
+    ends.settle();
+    reactor->notifierIs(nullptr);
+    EXPECT_EQ(ends.replica->refusedMessages(), raises ? 2U : 1U);
+    ASSERT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    ends.replicaRoot->viewNotify("n");
+    ends.settle();
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    EXPECT_EQ(ends.writer->unknownEntities(), 0U);
   }
 }
 

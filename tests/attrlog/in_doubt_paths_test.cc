@@ -427,5 +427,43 @@ TEST(InDoubtPaths, ATransmissionIntoAMemberThatThePeerThenDeletesEndsWithIt) {
   }
 }
 
+/// Makes the notification configuration `name` again, once, with `description`.
+struct PutsBack : Snmp::Config::Notifiee {
+  void onNotificationConfig(Kiv::Name name) override {
+    if (!notifier()->notificationConfig(name) && description) {
+      const_cast<Snmp::Config&>(*notifier())
+          .notificationConfigIs(name, *std::exchange(description, nullptr));
+    }
+  }
+  char const* const* description = nullptr;
+};
+
+// The peer's transmission replaces a member with one of other arguments, and a reactor here puts
+// back one of its own, which the open transmission holds back. The peer keeps its member and its
+// identifier: its next transmission, which names that member again, is what this end ends with.
+// Before, this end took that identifier for one that named nothing any more.
+TEST(InDoubtPaths, AReactorsMemberHeldBackDuringAReplacementLeavesThePeersWithinReach) {
+  Receiver at;
+  at.send({member(root, notificationConfig, text("n") + text("before"), {13})});
+  char const* description = "the reactor's";
+  auto const reactor = Kiv::make<PutsBack>();
+  reactor->description = &description;
+  reactor->notifierIs(at.config);
+  reactor->isRegisteredNotifieeIs(true);
+  std::initializer_list<Frame> const whole = {
+      marker(root, notificationConfig, Marker::open),
+      member(root, notificationConfig, text("n") + text("the writer's"), {17}),
+      marker(root, notificationConfig, Marker::close)};
+  at.send(whole);
+  reactor->notifierIs(nullptr);
+  ASSERT_TRUE(at.config->notificationConfig("n"));
+  EXPECT_EQ(at.config->notificationConfig("n")->description(), "the reactor's");
+  EXPECT_EQ(at.connection.refusedMessages(), 1U) << at.connection.lastError();
+  at.send(whole);
+  ASSERT_TRUE(at.config->notificationConfig("n"));
+  EXPECT_EQ(at.config->notificationConfig("n")->description(), "the writer's");
+  EXPECT_EQ(at.connection.unknownEntities(), 0U);
+}
+
 }  // namespace
 }  // namespace Receiving

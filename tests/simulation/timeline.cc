@@ -8,9 +8,9 @@ namespace Simulation {
 using Kind = Event::Kind;
 
 std::string Event::text() const {
-  static constexpr char const* names[] = {
-      "announced",  "opened",       "closed",  "named", "attribute",
-      "a chunk of", "abandoned", "removed", "ended"};
+  static constexpr char const* names[] = {"announced", "opened",    "closed",
+                                          "named",     "attribute", "a chunk of",
+                                          "abandoned", "removed",   "ended"};
   std::string line = "#";
   line.append(std::to_string(time)).append(" on connection ").append(std::to_string(connection));
   line.append(": ").append(names[static_cast<int>(kind)]);
@@ -48,9 +48,9 @@ bool Timeline::isNamed(std::string const& member, unsigned connection, Clock fro
   // A member made or found for an announcement has its adapter before a reactor hears of it; a
   // value, or a removal, is taken for named only once its message has been applied.
   return std::ranges::any_of(events_, [&](Event const& event) {
-    bool const names = ((event.kind == Kind::named || event.kind == Kind::removed) &&
-                        event.time < to) ||
-                       (event.kind == Kind::announced && event.time <= to);
+    bool const names =
+        ((event.kind == Kind::named || event.kind == Kind::removed) && event.time < to) ||
+        (event.kind == Kind::announced && event.time <= to);
     return names && event.connection == connection && event.path == member && event.time > from;
   });
 }
@@ -87,7 +87,7 @@ Event const* Timeline::openingAfter(std::string const& collection, unsigned conn
 }
 
 Event const* Timeline::removalAfter(std::string const& path, unsigned connection,
-                                   Clock time) const {
+                                    Clock time) const {
   auto const found = std::ranges::find_if(events_, [&](Event const& event) {
     return event.kind == Kind::removed && event.connection == connection && event.time > time &&
            path.starts_with(event.path) &&
@@ -148,12 +148,16 @@ bool Timeline::hasRootStringArrived(unsigned connection, Clock from, Clock to) c
 bool Timeline::isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const {
   bool halfway = false;
   for (Event const& event : events_) {
-    if (event.connection == connection && event.time < time) {
-      halfway = event.kind == Kind::ended ? false
-                : event.path != path          ? halfway
-                                              : event.kind == Kind::chunk ||
-                                         (halfway && event.kind != Kind::attribute &&
-                                          event.kind != Kind::abandoned);
+    if (event.connection != connection || event.time >= time) {
+      continue;
+    }
+    if (event.kind == Kind::ended) {
+      halfway = false;
+    } else if (event.path == path && event.kind == Kind::chunk) {
+      halfway = true;
+    } else if (event.path == path &&
+               (event.kind == Kind::attribute || event.kind == Kind::abandoned)) {
+      halfway = false;
     }
   }
   return halfway;

@@ -143,14 +143,12 @@ bool Demuxer::isIssuedHere(EntityId id) const noexcept {
 }
 
 bool Demuxer::hasForgotten(EntityId id) const noexcept {
-  return (isIssuedHere(id) || departed_.contains(id)) && !addressee(id);
+  return (isIssuedHere(id) || departed_.contains(id)) && !addressee(id) && !withheld_.contains(id);
 }
 
 void Demuxer::departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept {
-  // The peer's name for it, if it has one of its own: the one filed, or else the other.
-  EntityId const peers = !isIssuedHere(member.entityId_) ? member.entityId_ : member.otherEntityId_;
   try {
-    departing_.emplace_back(&owner, peers);
+    departing_.push_back({&owner, member.entityId_, member.otherEntityId_});
   } catch (...) {
     failWithCurrentException();
   }
@@ -158,25 +156,45 @@ void Demuxer::departing(StreamAdapter const& owner, StreamAdapter const& member)
 
 EntityId Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept {
   // A removal that a reactor makes in answer to another is decided first, so the last is ours.
-  if (departing_.empty() || departing_.back().first != &owner) {
+  if (departing_.empty() || departing_.back().owner != &owner) {
     return EntityId::none();
   }
-  EntityId const id = departing_.back().second;
+  Departing const member = departing_.back();
   departing_.pop_back();
-  if (isSent) {
-    departedIs(id);
-  }
-  return id;
-}
-
-void Demuxer::departedIs(EntityId peers) noexcept {
   try {
-    if (peers != EntityId::none() && !isIssuedHere(peers)) {
-      departed_.insert(peers);  // this end knows its own without keeping them
+    for (EntityId const name : {member.filed, member.other}) {
+      if (name != EntityId::none()) {
+        isSent ? departedIs(name) : void(withheld_[name] = member.filed);
+      }
     }
   } catch (...) {
     failWithCurrentException();
   }
+  return member.filed;
+}
+
+void Demuxer::departedIs(EntityId id) noexcept {
+  try {
+    for (EntityId const name : withheldNoMore(id)) {
+      if (!isIssuedHere(name)) {
+        departed_.insert(name);  // this end knows its own without keeping them
+      }
+    }
+  } catch (...) {
+    failWithCurrentException();
+  }
+}
+
+std::vector<EntityId> Demuxer::withheldNoMore(EntityId filed) {
+  std::vector<EntityId> names{filed};
+  std::erase_if(withheld_, [&](auto const& entry) {
+    bool const isOfIt = entry.second == filed;
+    if (isOfIt && entry.first != filed) {
+      names.push_back(entry.first);
+    }
+    return isOfIt;
+  });
+  return names;
 }
 
 void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {

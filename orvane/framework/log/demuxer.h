@@ -79,14 +79,23 @@ class Demuxer : public PtrInterface {
   /// that this end removed.
   bool hasForgotten(EntityId id) const noexcept;
   /// `member` leaves the log as this end removes its entity from the collection of `owner`, whose
-  /// adapter then decides whether the removal is sent: `departureIs` says, and gives the peer's
-  /// identifier of the member, or none if it had none of its own.
+  /// adapter then decides whether the removal is sent: `departureIs` says, and gives the
+  /// identifier that the member was filed under. A removal that is not sent leaves the member's
+  /// names to the peer, which may name it again: they are *withheld* until `departedIs`.
   void departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept;
   EntityId departureIs(StreamAdapter const& owner, bool isSent) noexcept;
-  /// The member that the peer calls `peers` has gone here, and the peer is to hear of that: by a
-  /// removal that this end has sent, or by a member of this end's that takes its place there.
-  /// `peers` names nothing here from now on.
-  void departedIs(EntityId peers) noexcept;
+  /// The member filed under `id`, or that the peer calls `id`, has gone here, and the peer is to
+  /// hear of that: by a removal that this end has sent, or by a member of this end's that takes
+  /// its place there. None of its names names anything here from now on.
+  void departedIs(EntityId id) noexcept;
+  /// The peer has named that member again, and this end holds it as the peer's.
+  void withheldIsNoMore(EntityId filed) noexcept {
+    try {
+      withheldNoMore(filed);
+    } catch (...) {
+      failWithCurrentException();
+    }
+  }
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
   /// end has announced the entity under an identifier of its own: then `id` names it too.
   void peerNames(StreamAdapter& adapter, EntityId id);
@@ -156,6 +165,8 @@ class Demuxer : public PtrInterface {
   void file(StreamAdapter& adapter, EntityId id);
   void forget(StreamAdapter& adapter) noexcept;
   void forgetOtherName(StreamAdapter& adapter) noexcept;
+  /// Ends the withholding of the names of the member filed under `filed`, and gives them.
+  std::vector<EntityId> withheldNoMore(EntityId filed);
   /// Drops what the peer has half sent to the entity under `id`.
   void forgetInput(EntityId id) noexcept;
   void holdAsRoot(StreamAdapter& adapter);
@@ -185,7 +196,13 @@ class Demuxer : public PtrInterface {
   HashMap<Transmission, EntityId> transmissions_;
   std::map<EntityId, EntityId> otherNames_;  // to the one that the adapter is filed under
   std::set<EntityId> departed_;  // the peer's identifiers of members gone here; see departedIs
-  std::vector<std::pair<StreamAdapter const*, EntityId>> departing_;  // by owner, innermost last
+  struct Departing {
+    StreamAdapter const* owner;
+    EntityId filed;
+    EntityId other;
+  };
+  std::vector<Departing> departing_;       // innermost last
+  std::map<EntityId, EntityId> withheld_;  // a name of a member, to the one it was filed under
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
   FlowQueueLink runnable_;
