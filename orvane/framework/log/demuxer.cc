@@ -174,27 +174,27 @@ EntityId Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept 
 }
 
 void Demuxer::departedIs(EntityId id) noexcept {
-  try {
-    for (EntityId const name : withheldNoMore(id)) {
-      if (!isIssuedHere(name)) {
-        departed_.insert(name);  // this end knows its own without keeping them
-      }
+  auto const depart = [this](EntityId name) {
+    if (!isIssuedHere(name)) {
+      departed_.insert(name);  // this end knows its own without keeping them
     }
+  };
+  try {
+    depart(id);
+    std::erase_if(withheld_, [&](auto const& entry) {
+      bool const isOfIt = entry.second == id;
+      if (isOfIt) {
+        depart(entry.first);
+      }
+      return isOfIt;
+    });
   } catch (...) {
     failWithCurrentException();
   }
 }
 
-std::vector<EntityId> Demuxer::withheldNoMore(EntityId filed) {
-  std::vector<EntityId> names{filed};
-  std::erase_if(withheld_, [&](auto const& entry) {
-    bool const isOfIt = entry.second == filed;
-    if (isOfIt && entry.first != filed) {
-      names.push_back(entry.first);
-    }
-    return isOfIt;
-  });
-  return names;
+void Demuxer::withheldIsNoMore(EntityId filed) noexcept {
+  std::erase_if(withheld_, [&](auto const& entry) { return entry.second == filed; });
 }
 
 void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {

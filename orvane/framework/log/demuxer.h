@@ -89,13 +89,7 @@ class Demuxer : public PtrInterface {
   /// its place there. None of its names names anything here from now on.
   void departedIs(EntityId id) noexcept;
   /// The peer has named that member again, and this end holds it as the peer's.
-  void withheldIsNoMore(EntityId filed) noexcept {
-    try {
-      withheldNoMore(filed);
-    } catch (...) {
-      failWithCurrentException();
-    }
-  }
+  void withheldIsNoMore(EntityId filed) noexcept;
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
   /// end has announced the entity under an identifier of its own: then `id` names it too.
   void peerNames(StreamAdapter& adapter, EntityId id);
@@ -165,8 +159,6 @@ class Demuxer : public PtrInterface {
   void file(StreamAdapter& adapter, EntityId id);
   void forget(StreamAdapter& adapter) noexcept;
   void forgetOtherName(StreamAdapter& adapter) noexcept;
-  /// Ends the withholding of the names of the member filed under `filed`, and gives them.
-  std::vector<EntityId> withheldNoMore(EntityId filed);
   /// Drops what the peer has half sent to the entity under `id`.
   void forgetInput(EntityId id) noexcept;
   void holdAsRoot(StreamAdapter& adapter);
