@@ -206,17 +206,6 @@ TEST(CrossedNames, AMemberMadeAnewAfterARefusedRemovalReplacesThePeersWhole) {
   }
 }
 
-/// Makes the notification configuration `name` again, once, as it goes from the replica.
-struct MakesAgain : Snmp::Config::Notifiee {
-  void onNotificationConfig(Kiv::Name name) override {
-    if (!notifier()->notificationConfig(name) && description) {
-      const_cast<Snmp::Config&>(*notifier())
-          .notificationConfigIs(name, *std::exchange(description, nullptr));
-    }
-  }
-  char const* const* description = nullptr;
-};
-
 // The writer makes a member anew with another description. The replica, which missed the removal,
 // replaces its own with the writer's, and a reactor there answers the deletion by making the member
 // again. Its member stays, and takes the place of the writer's there too; one like the writer's is
@@ -244,10 +233,7 @@ TEST(CrossedNames, AMemberThatAReactorPutsBackDuringAReplacementIsThisEndsOwn) {
       ends.losesDeletions = true;
       ends.source->notificationConfigDel("n");
       ends.source->notificationConfigIs("n", "the writer's");
-      auto const reactor = Kiv::make<MakesAgain>();
-      reactor->description = &description;
-      reactor->notifierIs(ends.replicaRoot);
-      reactor->isRegisteredNotifieeIs(true);
+      auto const reactor = Receiving::PutsBack::on(ends.replicaRoot, description);
       ends.settle();
       ends.losesDeletions = false;
       EXPECT_EQ(ends.replicaRoot->notificationConfig("n")->description(), description);

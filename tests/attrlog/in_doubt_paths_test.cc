@@ -427,17 +427,6 @@ TEST(InDoubtPaths, ATransmissionIntoAMemberThatThePeerThenDeletesEndsWithIt) {
   }
 }
 
-/// Makes the notification configuration `name` again, once, with `description`.
-struct PutsBack : Snmp::Config::Notifiee {
-  void onNotificationConfig(Kiv::Name name) override {
-    if (!notifier()->notificationConfig(name) && description) {
-      const_cast<Snmp::Config&>(*notifier())
-          .notificationConfigIs(name, *std::exchange(description, nullptr));
-    }
-  }
-  char const* const* description = nullptr;
-};
-
 // The peer's transmission replaces a member with one of other arguments, and a reactor here puts
 // back one of its own, which the open transmission holds back. The peer keeps its member and its
 // identifier: its next transmission, which names that member again, is what this end ends with.
@@ -445,11 +434,7 @@ struct PutsBack : Snmp::Config::Notifiee {
 TEST(InDoubtPaths, AReactorsMemberHeldBackDuringAReplacementLeavesThePeersWithinReach) {
   Receiver at;
   at.send({member(root, notificationConfig, text("n") + text("before"), {13})});
-  char const* description = "the reactor's";
-  auto const reactor = Kiv::make<PutsBack>();
-  reactor->description = &description;
-  reactor->notifierIs(at.config);
-  reactor->isRegisteredNotifieeIs(true);
+  auto const reactor = PutsBack::on(at.config, "the reactor's");
   std::initializer_list<Frame> const whole = {
       marker(root, notificationConfig, Marker::open),
       member(root, notificationConfig, text("n") + text("the writer's"), {17}),

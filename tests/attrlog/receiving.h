@@ -108,6 +108,27 @@ struct Witness : Snmp::Config::Notifiee {
   }
 };
 
+/// Makes the notification configuration `name` of `config` again, once, with `description`, as it
+/// goes.
+struct PutsBack : Snmp::Config::Notifiee {
+  static Ptr<PutsBack> on(Ptr<Snmp::Config> const& config, char const* description) {
+    auto reactor = Kiv::make<PutsBack>();
+    reactor->description = description;
+    reactor->notifierIs(config);
+    reactor->isRegisteredNotifieeIs(true);
+    return reactor;
+  }
+
+  void onNotificationConfig(Kiv::Name name) override {
+    if (!notifier()->notificationConfig(name) && description) {
+      const_cast<Snmp::Config&>(*notifier())
+          .notificationConfigIs(name, std::exchange(description, nullptr));
+    }
+  }
+
+  char const* description = nullptr;
+};
+
 /// A connection whose peer, played by hand, has announced an empty configuration as `root`. Both
 /// ends may write, so an echo would show.
 struct Receiver {
