@@ -275,13 +275,18 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       adapter.removalWasWritten(position(), key);
     } else if constexpr (Attr::ofEntities) {
       if (adapter.owesRemoval(position(), key)) {
-        // Another was there. The new member follows its removal at once, so that nothing that the
-        // peer says of the key meanwhile can take the one for the other.
+        // Another was there. The removal ends the names that the peer knew the other by, so that
+        // nothing that it says of them meanwhile reaches the new member.
         if (!adapter.has(Flag::inFlowOutStep)) {
           return false;  // a setter writes one frame; the flow-out writes the two
         }
         writeMessage(out, {adapter.entityId(), -Attr::id}, key);
         adapter.removalWasWritten(position(), key);
+        if (!adapter.continueFlowOut()) {
+          FlowRecord& flow = *adapter.flowRecord();
+          flow.kivDataBitsIs(flow.kivDataBits() | FlowRecord::mustRetry);  // it resumes here
+          return false;
+        }
       }
       return adapter.announceMember(Attr::id, const_cast<T&>(*content));
     } else if constexpr (Kiv::SelfKeyed<T>) {
