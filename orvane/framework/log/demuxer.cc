@@ -163,8 +163,13 @@ EntityId Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept 
   departing_.pop_back();
   try {
     for (EntityId const name : {member.filed, member.other}) {
-      if (name != EntityId::none()) {
-        isSent ? departedIs(name) : void(withheld_[name] = member.filed);
+      if (name == EntityId::none()) {
+        continue;
+      }
+      if (isSent) {
+        departedIs(name);
+      } else {
+        withheld_[name] = member.filed;  // the peer may still name it
       }
     }
   } catch (...) {
