@@ -2,7 +2,9 @@
 
 #include "tests/simulation/crossing.h"
 
+#include "tests/support/heap.h"
 #include "tests/support/link.h"
+#include "tests/support/visit.h"
 
 namespace Simulation {
 
@@ -35,9 +37,10 @@ std::vector<Kiv::AttributeId> collectionsOfConfig() {
 
 }  // namespace
 
-Crossing::Crossing(std::uint64_t seed, CrossingReached& reached)
+Crossing::Crossing(std::uint64_t seed, CrossingReached& reached, bool peerForms)
     : random_(seed),
       reached_(reached),
+      peerForms_(peerForms),
       values_(random_),
       writer_(random_, values_, history_, writersReached_),
       replicaWriter_(random_, values_, history_),
@@ -77,8 +80,12 @@ void Crossing::run() {
     checkEndsAreEqual();
     checkNothingIsInDoubt();
     writes_.clear();
+    arrivals_.clear();
     begun_.clear();
     timeline_.clear();
+  }
+  if (peerForms_) {
+    checkWhatConnectionsKeep();
   }
   storm(20 + random_.below(200));  // so that everything is released with transmissions under way
 }
@@ -111,6 +118,8 @@ void Crossing::step() {
     write(false);
   } else if (random_.oneIn(6)) {
     stepByHand(false);
+  } else if (peerForms_ && random_.oneIn(25)) {
+    sendPeerForm();
   } else if (random_.oneIn(40)) {
     setContact();
   } else if (random_.oneIn(20)) {
@@ -163,14 +172,23 @@ void Crossing::connect() {
   unsigned const accepting = random_.below(2);
   auto const sockets = Support::socketPair();
   Connection::Access const access[] = {{true, !mayNotWrite_}, {!mayNotWrite_, true}};
+  replicaAccepts_ = accepting == replicaSide;
   for (unsigned side = 0; side < 2; ++side) {
     std::unique_ptr<Kiv::ByteStream> stream = std::make_unique<ThrottledStream>(
         sockets[side], lanes_[1 - side], lanes_[side], random_.next());
     if (side == replicaSide) {
       auto feed = std::make_unique<Feed>(
-          std::move(stream), [this](Support::Frame const& frame) { delivered(frame); },
+          std::move(stream),
+          [this](Support::Frame const& frame, Kiv::U64 offset) { delivered(frame, offset); },
           [this](Support::Frame const* deletion) { return dropsDeletionsOf(deletion); });
       feed_ = feed.get();
+      stream = std::move(feed);
+    } else {
+      auto feed = std::make_unique<Feed>(
+          std::move(stream),
+          [this](Support::Frame const& frame, Kiv::U64 offset) { arrivedAtWriter(frame, offset); },
+          [](Support::Frame const*) { return false; });
+      writersFeed_ = feed.get();
       stream = std::move(feed);
     }
     ends_[side] = Kiv::make<Connection>(
@@ -255,8 +273,9 @@ void Crossing::changePace() { Simulation::changePace(lanes_, random_); }
 
 bool Crossing::isAtRest() const {
   bool const allRead = lanes_[0].read == lanes_[0].written && lanes_[1].read == lanes_[1].written;
-  return allRead && !feed_->holdsBytes() && end(writerSide).isOpen() && end(replicaSide).isOpen() &&
-         !end(writerSide).wantsToWrite() && !end(replicaSide).wantsToWrite();
+  return allRead && !feed_->holdsBytes() && !writersFeed_->holdsBytes() &&
+         end(writerSide).isOpen() && end(replicaSide).isOpen() && !end(writerSide).wantsToWrite() &&
+         !end(replicaSide).wantsToWrite();
 }
 
 // The writer.
@@ -339,6 +358,23 @@ void Crossing::stepByHand(bool finishes) {
     return;
   }
   bool const isOpen = byHand_.framing == Framing::mode || byHand_.open != 0;
+  if (isOpen && peerForms_ && byHand_.framing == Framing::markers && !byHand_.aborted &&
+      !finishes && random_.oneIn(12)) {
+    // The writer gives up. Then it either opens the collection again, or names all that it has and
+    // closes what it gave up, with no opening in between.
+    adapter->sendTransactionMarker(byHand_.open, Marker::abort, 0);
+    ++reached_.aborts;
+    if (random_.oneIn(2)) {
+      byHand_.collectionsLeft.insert(byHand_.collectionsLeft.begin(),
+                                     std::exchange(byHand_.open, 0));
+      byHand_.names.clear();
+    } else {
+      byHand_.aborted = true;
+      byHand_.names = namings(byHand_.open);
+      shuffle(byHand_.names, random_);
+    }
+    return;
+  }
   if (!isOpen) {
     byHand_.open = byHand_.collectionsLeft.front();
     byHand_.collectionsLeft.erase(byHand_.collectionsLeft.begin());
@@ -366,6 +402,7 @@ void Crossing::closeByHand() {
   Kiv::StreamAdapter* const adapter = writersAdapter();
   if (byHand_.framing == Framing::markers) {
     adapter->sendTransactionMarker(std::exchange(byHand_.open, 0), Marker::close, 0);
+    byHand_.aborted = false;
     if (!byHand_.collectionsLeft.empty()) {
       return;
     }
@@ -411,7 +448,9 @@ void Crossing::write(bool byReactor, std::string const& within) {
   made.isInSweep = frameCloses_ && frame_ != 0;
   made.followsRaise = hasRaised_;
   std::string const before = made.probe(*replica_);
+  made.sentFrom = made.connection != 0 ? sentBy(replicaSide) : 0;
   make(made);
+  made.wroteAtOnce = made.connection != 0 && sentBy(replicaSide) != made.sentFrom;
   made.make = nullptr;  // it holds the entity that it changed
   made.intended = made.probe(*replica_);
   if (made.intended == before && !made.isAnew) {
@@ -496,4 +535,168 @@ bool Crossing::dropsDeletionsOf(Support::Frame const* deletion) const {
   return !its || !end(replicaSide).demuxer().isIssuedHere(its->entityId());
 }
 
+// What a peer may send, though our runtime does not. Each is made with the writer's own runtime,
+// which is steered past what it would do by itself.
+
+namespace {
+
+/// Calls `visit` with each collection of entities in `entity`'s tree and its owner.
+template <class Visit>
+void forEachEntityCollection(Kiv::Entity const& entity, Visit const& visit) {
+  Support::visitAsItsClass(entity, [&]<class E>(E const& typed) {
+    Snmp::forEach(Snmp::allAttributes<E>(), [&]<class Attr>(Attr attribute) {
+      if constexpr (Attr::shape == Snmp::Shape::collection) {
+        if constexpr (Attr::ofEntities) {
+          visit(attribute, const_cast<E&>(typed));
+          for (auto const& member : Attr::map(typed)) {
+            forEachEntityCollection(*member, visit);
+          }
+        }
+      }
+    });
+  });
+}
+
+}  // namespace
+
+Kiv::U64 Crossing::sentBy(unsigned side) const {
+  return lanes_[side].written + end(side).out()->unsent().size();
+}
+
+void Crossing::sendPeerForm() {
+  if (!writersAdapter()) {
+    return;
+  }
+  unsigned const form = random_.below(10);
+  form < 5 ? remakeAsOne() : form < 8 ? announceAgain() : makeUnderReplicasRange();
+}
+
+/// A member deleted and made anew under the same key, as one announcement under a new identifier,
+/// as a writer may send it that merges the changes of one key while they wait. The writer forgets
+/// the old identifier as if the replica had removed the member.
+void Crossing::remakeAsOne() {
+  std::vector<std::function<void()>> remakes;
+  forEachEntityCollection(*source_, [&]<class Attr>(Attr, typename Attr::Owner& owner) {
+    for (auto const& member : Attr::map(owner)) {
+      remakes.push_back([this, held = Kiv::Ptr<typename Attr::Owner>(&owner),
+                         key = typename Attr::Key(member->fwkKey())] {
+        Kiv::Ptr<Kiv::StreamAdapter> const adapter = held->kivNboAttrLogSa(end(writerSide).out());
+        if (!adapter) {
+          return;
+        }
+        {
+          Kiv::ScopedFlag const silently(adapter->kiv_bitSet(),
+                                         Kiv::ReactorFlags::applyingReceived);
+          Attr::del(*held, key);
+        }
+        std::apply([&](auto const&... each) { Attr::add(*held, each...); },
+                   values_.argumentsFor<Attr>(random_, key));
+        if (auto const* const made = Attr::map(*held)[key]) {
+          writer_.fill(*made, random_.below(4));
+        }
+      });
+    }
+  });
+  if (!remakes.empty()) {
+    actOnWritersMember(random_.among(remakes));
+    ++reached_.remadeAsOne;
+  }
+}
+
+void Crossing::announceAgain() {
+  std::vector<std::function<void()>> announcements;
+  forEachEntityCollection(*source_, [&]<class Attr>(Attr, typename Attr::Owner& owner) {
+    for (auto const& member : Attr::map(owner)) {
+      announcements.push_back(
+          [held = Kiv::Ptr<typename Attr::Owner>(&owner),
+           key = typename Attr::Key(member->fwkKey())] { Kiv::announce<Attr>(*held, key); });
+    }
+  });
+  if (!announcements.empty()) {
+    actOnWritersMember(random_.among(announcements));
+    ++reached_.announcedAgain;
+  }
+}
+
+/// A new member that the writer announces under an identifier of the replica's range, one that
+/// the replica has not given out yet. It lies far enough ahead that the replica cannot give it to
+/// a member of its own while the announcement is on its way: then both would refuse the other's.
+void Crossing::makeUnderReplicasRange() {
+  Kiv::NboAttrLog::Demuxer const& replicas = end(replicaSide).demuxer();
+  Kiv::U64 next = replicaAccepts_ ? 3 : 5;
+  for (Kiv::U64 step = Kiv::U64{4} << 40; step >= 4; step /= 2) {
+    next += replicas.isIssuedHere(Kiv::EntityId{next + step}) ? step : 0;
+  }
+  Kiv::EntityId const chosen{next + 4 * (100'000 + random_.below(1000))};
+  std::vector<std::function<void()>> makings;
+  forEachEntityCollection(*source_, [&]<class Attr>(Attr, typename Attr::Owner& owner) {
+    makings.push_back([this, chosen, held = Kiv::Ptr<typename Attr::Owner>(&owner),
+                       key = values_.key<typename Attr::Key>(random_.below(values_.keyCount()))] {
+      Kiv::Ptr<Kiv::StreamAdapter> const adapter = held->kivNboAttrLogSa(end(writerSide).out());
+      if (!adapter || Attr::map(*held).contains(key) || end(writerSide).demuxer().reactor(chosen)) {
+        return;
+      }
+      {
+        Kiv::ScopedFlag const unheard(adapter->kiv_bitSet(), Kiv::ReactorFlags::muted);
+        std::apply([&](auto const&... each) { Attr::add(*held, each...); },
+                   values_.argumentsFor<Attr>(random_, key));
+      }
+      auto* const made = const_cast<typename Attr::Type*>(Attr::map(*held)[key]);
+      if (!made) {
+        return;
+      }
+      Kiv::Ptr<Kiv::StreamAdapter> const its =
+          made->kivNboAttrLogSaIs(adapter->kiv_bitSet() & Kiv::StreamAdapter::inheritedFlagsMask() &
+                                      Kiv::ReactorFlags::notificationBitMask(),
+                                  1, end(writerSide).out(), adapter->msgChannel());
+      its->doEntityIdIs(chosen, end(writerSide).demuxer(), false);
+      Kiv::announce<Attr>(*held, key);
+      its->doThis();  // its attributes follow, as they would a new member's
+      writer_.fill(*made, random_.below(4));
+      ++reached_.underReplicasRange;
+    });
+  });
+  if (!makings.empty()) {
+    actOnWritersMember(random_.among(makings));
+  }
+}
+
+/// The writer's own reactors keep still: what changes is the writer's doing.
+void Crossing::actOnWritersMember(std::function<void()> const& action) {
+  Kiv::ScopedValue const quiet(reactorsAct_, false);
+  action();
+}
+
+// What a connection keeps.
+
+std::pair<std::size_t, std::size_t> Crossing::closeAndCount() {
+  isCut_ = true;
+  std::size_t const open = Support::liveBlocks();
+  for (unsigned side = 0; side < 2; ++side) {
+    end(side).close();
+  }
+  noticeClosings();
+  std::size_t const closed = Support::liveBlocks();
+  ends_ = {};
+  feed_ = writersFeed_ = nullptr;
+  std::size_t const gone = Support::liveBlocks();
+  return {open - gone, closed - gone};
+}
+
+/// A connection at rest keeps what a new one for the same model keeps, however much went over
+/// it, and one that has closed keeps a few blocks of its own, whatever it had kept.
+void Crossing::checkWhatConnectionsKeep() {
+  constexpr std::size_t slack = 16;
+  auto const [kept, keptClosed] = closeAndCount();
+  connect();
+  drain();
+  auto const [fresh, freshClosed] = closeAndCount();
+  if (kept > fresh + slack || keptClosed > freshClosed + slack / 4) {
+    ::Simulation::fail("the connections kept " + std::to_string(kept) + " blocks, " +
+                       std::to_string(keptClosed) + " of them once closed; new ones for the " +
+                       "same model keep " + std::to_string(fresh) + " and " +
+                       std::to_string(freshClosed) + "\n");
+  }
+  connect();
+}
 }  // namespace Simulation

@@ -37,7 +37,12 @@ namespace Simulation {
 /// a transmission says so.
 class Crossing {
  public:
-  Crossing(std::uint64_t seed, CrossingReached& reached);
+  /// With `peerForms`, the writer also sends what a peer may send though our runtime does not:
+  /// a member made anew as one announcement, a transmission given up, announcements again and
+  /// members under identifiers of the replica's range. A write then counts as crossed only if the
+  /// writer had sent what overruled it before the write reached it, and each run ends by holding
+  /// what a connection keeps to what a new one for the same model keeps.
+  Crossing(std::uint64_t seed, CrossingReached& reached, bool peerForms = false);
   ~Crossing();
 
   /// Returns only if all went well.
@@ -59,6 +64,16 @@ class Crossing {
     bool isInSweep = false;     ///< made in answer to a closing
     bool followsRaise = false;  ///< a reactor had raised earlier in the round
     std::string intended;       ///< the spot's state right after
+    Kiv::U64 sentFrom = 0;      ///< where the replica's stream stood as it was made
+    bool wroteAtOnce = false;   ///< the replica wrote something as it was made
+  };
+
+  /// A frame of the replica's as it reached the writer.
+  struct Arrival {
+    unsigned connection;
+    Kiv::U64 offset;      ///< where it began in the replica's stream
+    Kiv::U64 writerSent;  ///< how far the writer's stream had gone by then
+    std::vector<Event> events;
   };
 
   /// A transmission that the run began: `framing` from `time` on.
@@ -75,6 +90,7 @@ class Crossing {
     std::vector<Kiv::AttributeId> collectionsLeft;  ///< by markers, those not opened yet
     Kiv::AttributeId open = 0;                      ///< by markers, the one that is open
     std::vector<std::function<void()>> names;       ///< what is still to be named
+    bool aborted = false;  ///< by markers, the open one was given up and is yet to be closed
   };
 
   void populate();
@@ -103,6 +119,12 @@ class Crossing {
   void closeByHand();
   void abandonByHand();
   void setContact();
+  /// What a peer may send, though our runtime does not.
+  void sendPeerForm();
+  void remakeAsOne();
+  void announceAgain();
+  void makeUnderReplicasRange();
+  void actOnWritersMember(std::function<void()> const& action);
 
   // The replica.
   /// Somewhere, or within the member at `within`.
@@ -110,11 +132,16 @@ class Crossing {
   std::optional<std::string> pickStale();
   void make(Write& write);
   void react();
-  void delivered(Support::Frame const& frame);
+  void delivered(Support::Frame const& frame, Kiv::U64 offset);
+  void arrivedAtWriter(Support::Frame const& frame, Kiv::U64 offset);
+  /// How far the stream of `side` has gone: what it has written and what waits in its buffer.
+  Kiv::U64 sentBy(unsigned side) const;
   bool dropsDeletionsOf(Support::Frame const* deletion) const;
   /// The path of the member that `deletion` removes, if the replica holds it.
   std::optional<std::string> deletedMember(Support::Frame const& deletion) const;
-  std::vector<Event> eventsOf(Support::Frame const& frame, Clock time) const;
+  /// What `frame` says, as the end of `side` reads it.
+  std::vector<Event> eventsOf(Support::Frame const& frame, Clock time,
+                              unsigned side = replicaSide) const;
   template <class E>
   std::vector<Event> eventsOfClass(E const& entity, Support::Frame const& frame,
                                    std::string const& path, Clock time) const;
@@ -133,20 +160,32 @@ class Crossing {
   };
   std::optional<Window> windowAround(Write const& write) const;
   bool wasRemadeSince(std::string const& member, Clock from, Clock to) const;
+  /// How far the writer's stream had gone when the first frame of the write reached it, or
+  /// `neverReceived`.
+  static constexpr Kiv::U64 neverReceived = ~Kiv::U64{0};
+  Kiv::U64 receiptOf(Write const& write) const;
+  /// Whether the writer sent `event` before the write reached it, so that the two crossed.
+  bool crossed(Event const& event, Kiv::U64 receipt) const;
   /// If the write is one of the crossings that the docs name, the spot that it may set apart.
   std::optional<std::string> crossingOf(Write const& write) const;
   void checkNothingIsStuck() const;
   void checkEndsAreEqual();
   std::string lastWriteAt(std::string const& path) const;
   void checkNothingIsInDoubt() const;
+  /// Closes both ends and gives how many blocks that and letting go of them freed, and how many
+  /// of those the closed ends still held.
+  std::pair<std::size_t, std::size_t> closeAndCount();
+  void checkWhatConnectionsKeep();
   Framing framingOf(Write const& write) const;
   std::string pathOf(Write const& write) const;
   std::string roundText() const;
   std::string history(unsigned connection, Clock time) const;
   std::string described(Write const& write, std::string const& why) const;
+  std::string receiptText(Write const& write) const;
 
   Random random_;
   CrossingReached& reached_;
+  bool const peerForms_;
   bool const traces_ = std::getenv("SIMULATION_TRACE") != nullptr;
   Values values_;
   History history_;
@@ -163,11 +202,13 @@ class Crossing {
   std::array<Kiv::Ptr<Kiv::Connection>, 2> ends_;
   std::array<Lane, 2> lanes_;  // by the side that writes into it
   Feed const* feed_ = nullptr;
+  Feed const* writersFeed_ = nullptr;
   unsigned serial_ = 0;
   bool isCut_ = true;
   unsigned cutSide_ = 0;
   std::array<bool, 2> wasOpen_{};
   bool mayNotWrite_ = false;  // the replica, on this connection
+  bool replicaAccepts_ = false;
 
   // The present round.
   Framing framing_ = Framing::newConnection;
@@ -192,6 +233,7 @@ class Crossing {
   bool isReacting_ = false;
   Timeline timeline_;
   std::vector<Write> writes_;
+  std::vector<Arrival> arrivals_;
   std::vector<Begun> begun_;
   std::map<std::string, Clock> diverged_;  // spots that refused or crossed writes set apart, when
   Clock lastConnected_ = 0;

@@ -112,6 +112,11 @@ std::optional<std::string> Crossing::judge(Write const& write) {
   if (stands || crossed) {
     return std::nullopt;
   }
+  if (peerForms_ && !window && write.probe(*replica_) == write.probe(*source_) &&
+      timeline_.touchAfter(write.spot, write.connection, write.time)) {
+    ++reached_.overwrittenByWriter;  // the writer's later frames put both ends to the same state
+    return std::nullopt;
+  }
   return std::string("it was not refused, and it does not stand: the replica has ") +
          brief(write.probe(*replica_)) + ", the writer " + brief(write.probe(*source_)) +
          (window ? "; it was made " + window->words : "");
@@ -134,12 +139,21 @@ std::optional<Crossing::Window> Crossing::windowAround(Write const& write) const
       continue;
     }
     bool const isItsMember = level + 1 == write.chain.size() && write.isMember;
+    bool const wasThere = std::ranges::find(open->members, step.member) != open->members.end() &&
+                          !wasRemadeSince(step.member, open->time, write.time);
+    if (timeline_.isAbortedBefore(*open, seen)) {
+      // Given up: only what was there as it opened, and has not been named, stays in doubt.
+      if (wasThere && !timeline_.isNamed(step.member, write.connection, open->time, seen)) {
+        return Window{"in doubt since a transmission that was given up",
+                      "after " + brief(step.collection) + " was given up without naming " +
+                          brief(step.member)};
+      }
+      continue;
+    }
     if (isItsMember && !open->byMode) {
       return Window{"in a window of markers", "while " + brief(step.collection) + " was open"};
     }
     if (!timeline_.isNamed(step.member, write.connection, open->time, seen)) {
-      bool const wasThere = std::ranges::find(open->members, step.member) != open->members.end() &&
-                            !wasRemadeSince(step.member, open->time, write.time);
       return Window{wasThere ? "in a window, in doubt since the opening"
                              : "in a window, made or dropped here since the opening",
                     "while " + brief(step.collection) + " was open, and had not named " +
@@ -161,12 +175,19 @@ bool Crossing::wasRemadeSince(std::string const& member, Clock from, Clock to) c
 
 /// If the write is one of the crossings that the docs name, what it may have set apart.
 std::optional<std::string> Crossing::crossingOf(Write const& write) const {
-  if (Event const* const removal =
-          timeline_.removalAfter(write.spot, write.connection, write.time)) {
+  Kiv::U64 const receipt = peerForms_ ? receiptOf(write) : neverReceived;
+  // A write that never reached the writer crossed nothing, unless the writer's frames took away
+  // what it was made in before it could go.
+  bool const isGoneAtBoth =
+      receipt == neverReceived && write.probe(*replica_) == write.probe(*source_);
+  if (Event const* const removal = timeline_.removalAfter(write.spot, write.connection, write.time);
+      removal && (crossed(*removal, receipt) || isGoneAtBoth)) {
     return removal->path;  // the writer removed what it was made in, or made, meanwhile
   }
   for (Step const& step : write.chain) {
-    if (timeline_.openingAfter(step.collection, write.connection, write.time)) {
+    if (Event const* const opening =
+            timeline_.openingAfter(step.collection, write.connection, write.time);
+        opening && (crossed(*opening, receipt) || isGoneAtBoth)) {
       // Made before the opening of the collection arrived: a write below a member that the peer
       // has not named on this connection takes all of the member along.
       return step.member;
@@ -177,20 +198,46 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
     // followed, which overwrite what this end made.
     bool const wasAnnounced =
         timeline_.before(Event::Kind::announced, write.spot, write.connection, write.time);
-    return wasAnnounced && timeline_.hasValueBelowAfter(write.spot, write.connection, write.time)
-               ? std::optional(write.spot)
-               : std::nullopt;
+    Event const* const value = timeline_.valueBelowAfter(write.spot, write.connection, write.time);
+    return wasAnnounced && value && crossed(*value, receipt) ? std::optional(write.spot)
+                                                             : std::nullopt;
   }
   std::string const entity = write.chain.empty() ? "" : write.chain.back().member;
   bool const wasAnnounced = entity.empty() || timeline_.before(Event::Kind::announced, entity,
                                                                write.connection, write.time);
-  bool const isOverwritten =
-      timeline_.after(Event::Kind::attribute, write.spot, write.connection, write.time) ||
-      timeline_.after(Event::Kind::chunk, write.spot, write.connection, write.time);
-  if (wasAnnounced && isOverwritten) {
+  Event const* overwrite =
+      timeline_.after(Event::Kind::attribute, write.spot, write.connection, write.time);
+  if (Event const* const chunk =
+          timeline_.after(Event::Kind::chunk, write.spot, write.connection, write.time);
+      chunk && (!overwrite || chunk->time < overwrite->time)) {
+    overwrite = chunk;
+  }
+  if (wasAnnounced && overwrite && crossed(*overwrite, receipt)) {
     return write.spot;  // made after its entity had been announced, before its attributes followed
   }
   return std::nullopt;
+}
+
+Kiv::U64 Crossing::receiptOf(Write const& write) const {
+  // The frame that carries the write's state to the writer: a value, a member or its removal at
+  // the write's spot. A string sent in parts has reached the writer with its last part.
+  auto const carriesIt = [&](Arrival const& arrival) {
+    return std::ranges::any_of(arrival.events, [&](Event const& event) {
+      return event.path == write.spot && event.kind != Event::Kind::chunk &&
+             event.kind != Event::Kind::opened && event.kind != Event::Kind::closed;
+    });
+  };
+  for (Arrival const& arrival : arrivals_) {
+    if (arrival.connection == write.connection && arrival.offset >= write.sentFrom &&
+        carriesIt(arrival)) {
+      return arrival.writerSent;
+    }
+  }
+  return neverReceived;
+}
+
+bool Crossing::crossed(Event const& event, Kiv::U64 receipt) const {
+  return !peerForms_ || (receipt != neverReceived && event.sentAt < receipt);
 }
 
 /// Where writes were refused or crossed, the ends may differ; everywhere else they are equal.
@@ -377,7 +424,17 @@ std::string Crossing::history(unsigned connection, Clock time) const {
 std::string Crossing::described(Write const& write, std::string const& why) const {
   return "write #" + std::to_string(write.time) + " on connection " +
          std::to_string(write.connection) + ": " + brief(write.spot) + " " + brief(write.what) +
-         ": " + why + "\npath: " + pathOf(write) + "\n";
+         ": " + why + "\npath: " + pathOf(write) + "\n" + (peerForms_ ? receiptText(write) : "");
+}
+
+/// Where the write stood in the two streams, for telling a crossing from a write that was lost.
+std::string Crossing::receiptText(Write const& write) const {
+  Kiv::U64 const receipt = receiptOf(write);
+  return "the replica's stream stood at " + std::to_string(write.sentFrom) +
+         (write.wroteAtOnce ? " and the write went at once; " : " and the write waited; ") +
+         (receipt == neverReceived ? std::string("nothing of it reached the writer\n")
+                                   : "it reached the writer when the writer's stood at " +
+                                         std::to_string(receipt) + "\n");
 }
 
 }  // namespace Simulation

@@ -71,11 +71,12 @@ std::optional<std::string> Crossing::deletedMember(Support::Frame const& deletio
 }
 
 /// A frame has arrived whole and is about to be applied.
-void Crossing::delivered(Support::Frame const& frame) {
+void Crossing::delivered(Support::Frame const& frame, Kiv::U64 offset) {
   checkStrayClosing();  // of the frame before, which has been applied by now
   frame_ = ++clock_;
   frameCloses_ = false;
   for (Event& event : eventsOf(frame, frame_)) {
+    event.sentAt = offset;
     bool const isOfRootString =
         event.kind == Kind::chunk && event.path.find_first_of(".[") == std::string::npos;
     reached_.stringsInWindows += isOfRootString && timeline_.isInsideTransmission(serial_);
@@ -90,6 +91,14 @@ void Crossing::delivered(Support::Frame const& frame) {
   }
 }
 
+/// A frame of the replica's is about to be applied by the writer.
+void Crossing::arrivedAtWriter(Support::Frame const& frame, Kiv::U64 offset) {
+  if (!peerForms_) {
+    return;
+  }
+  arrivals_.push_back({serial_, offset, sentBy(writerSide), eventsOf(frame, clock_, writerSide)});
+}
+
 /// A closing that this connection had not opened deletes nothing.
 void Crossing::checkStrayClosing() {
   if (std::exchange(frameIsStray_, false) && witnesses_.memberChanges() != changesBeforeStray_) {
@@ -99,16 +108,18 @@ void Crossing::checkStrayClosing() {
   }
 }
 
-std::vector<Event> Crossing::eventsOf(Support::Frame const& frame, Clock time) const {
+std::vector<Event> Crossing::eventsOf(Support::Frame const& frame, Clock time,
+                                      unsigned side) const {
   Log::MsgHeader const& header = frame.header;
   if (header.entityId == Kiv::EntityId::logRoot()) {
     bool const isOurs =
         header.attributeId == Kiv::FwkAttr::announcement && announcesConfiguration(frame.payload);
     return isOurs ? std::vector<Event>{{Kind::announced, time, serial_, ""}} : std::vector<Event>{};
   }
-  Kiv::StreamAdapter const* const adapter = end(replicaSide).demuxer().addressee(header.entityId);
+  Kiv::StreamAdapter const* const adapter = end(side).demuxer().addressee(header.entityId);
   Kiv::Entity const* const entity = adapter ? adapter->kivNotifierEntity() : nullptr;
-  std::optional<std::string> const path = entity ? pathWithin(*replica_, *entity) : std::nullopt;
+  Snmp::Config const& root = side == replicaSide ? *replica_ : *source_;
+  std::optional<std::string> const path = entity ? pathWithin(root, *entity) : std::nullopt;
   std::vector<Event> events;
   if (path) {
     try {
@@ -164,9 +175,11 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
     std::string const here = joined(path, Attr::name);
     if constexpr (Attr::shape == Snmp::Shape::collection) {
       auto const type = isMarker ? static_cast<Marker>(frame.payload.at(0)) : Marker::abort;
-      if (isMarker && type != Marker::abort) {
-        type == Marker::open ? open(attribute, false) : add(Kind::closed, here);
-      } else if (!isMarker) {
+      if (isMarker) {
+        type == Marker::open    ? open(attribute, false)
+        : type == Marker::abort ? add(Kind::aborted, here)
+                                : add(Kind::closed, here);
+      } else {
         add(header.attributeId < 0 ? Kind::removed
             : Attr::ofEntities     ? Kind::announced
                                    : Kind::named,

@@ -61,6 +61,7 @@ Kiv::ByteStream::Transfer Feed::read(std::span<char> into) noexcept {
   if (passed_ == 0 && dropsDeletions_(nullptr)) {
     // A deletion is dropped whole, so nothing of a frame goes on before all of it has come.
     while (frontIsDroppedDeletion()) {
+      consumed_ += *unitSize();
       buffered_.erase(0, *unitSize());
     }
     if (hasPassedPreamble_ && !frontIsWhole()) {
@@ -78,10 +79,11 @@ Kiv::ByteStream::Transfer Feed::read(std::span<char> into) noexcept {
   if (size && passed_ == *size) {
     std::string unit = buffered_.substr(0, passed_);
     buffered_.erase(0, passed_);
+    Kiv::U64 const offset = std::exchange(consumed_, consumed_ + passed_);
     passed_ = 0;
     if (std::exchange(hasPassedPreamble_, true)) {
       for (Support::Frame const& frame : Support::takeFrames(unit)) {
-        delivered_(frame);
+        delivered_(frame, offset);
       }
     }
   }

@@ -14,7 +14,8 @@ namespace Simulation {
 /// until the next read, and anything that a reactor does meanwhile is done in answer to it.
 class Feed final : public Kiv::ByteStream {
  public:
-  using Listener = std::function<void(Support::Frame const&)>;
+  /// Told of each frame as it goes on whole, with where it began in the stream.
+  using Listener = std::function<void(Support::Frame const&, Kiv::U64 offset)>;
 
   /// Whether a deletion of a member is to vanish, as if the writer had made it while nobody
   /// listened; asked of no frame, whether any may. The answer may change at any time.
@@ -27,6 +28,8 @@ class Feed final : public Kiv::ByteStream {
 
   /// Whether it holds bytes that it has not passed on yet.
   bool holdsBytes() const noexcept { return !buffered_.empty(); }
+  /// How many bytes of the stream it has read from its inner stream, or dropped.
+  Kiv::U64 streamOffset() const noexcept { return consumed_ + buffered_.size(); }
 
   Transfer read(std::span<char> into) noexcept override;
   Transfer write(std::string_view bytes) noexcept override { return inner_->write(bytes); }
@@ -46,6 +49,7 @@ class Feed final : public Kiv::ByteStream {
 
   std::string buffered_;    // read from the inner stream, not yet passed on
   std::size_t passed_ = 0;  // of the unit at the front of `buffered_`, already passed on
+  Kiv::U64 consumed_ = 0;   // the stream's bytes before `buffered_`
   bool hasPassedPreamble_ = false;
   Transfer end_;  // how the inner stream ended, passed on once `buffered_` is empty
 };

@@ -1,7 +1,8 @@
-// usage: simulation FIRST COUNT [replication | crossing]
+// usage: simulation FIRST COUNT [replication | crossing | peer]
 //
 // Runs COUNT seeds from FIRST on, each through both storms unless one is named: network.h says
-// what a run of the replication storm is, crossing.h one of the crossing storm. A seed runs the
+// what a run of the replication storm is, crossing.h one of the crossing storm; `peer` is the
+// crossing storm whose writer also sends what our runtime does not. A seed runs the
 // same way on every target. The runs take place in a child process, so that the seed is reported
 // however one ends. Under gdb, `set follow-fork-mode child`. With SIMULATION_TRACE set, a failure
 // of the crossing storm shows all that its round delivered to the replica, and what it wrote.
@@ -24,7 +25,7 @@ namespace {
 
 using Seed = std::uint64_t;
 
-enum class Storms { both, replication, crossing };
+enum class Storms { both, replication, crossing, peer };
 
 constexpr unsigned secondsUntilHung = 120;
 
@@ -38,11 +39,11 @@ struct Progress {
 
 /// Runs one storm for a seed. What the library sets up on first use is no leak: only a leak
 /// happens a second time.
-template <class Storm, class Counts>
-void runLeaklessly(Seed seed, Counts& counts) {
-  auto const leaves = [seed](Counts& into) {
+template <class Storm, class Counts, class... Options>
+void runLeaklessly(Seed seed, Counts& counts, Options... options) {
+  auto const leaves = [&](Counts& into) {
     std::size_t const before = Support::liveBlocks();
-    Storm(seed, into).run();
+    Storm(seed, into, options...).run();
     return Support::liveBlocks() != before;
   };
   Counts again;
@@ -54,11 +55,14 @@ void runLeaklessly(Seed seed, Counts& counts) {
 [[noreturn]] void runSeeds(Progress& progress, Seed end) {
   for (; progress.seed != end; ++progress.seed) {
     alarm(secondsUntilHung);
-    if (progress.storms != Storms::crossing) {
+    if (progress.storms == Storms::both || progress.storms == Storms::replication) {
       runLeaklessly<Network>(progress.seed, progress.reached);
     }
-    if (progress.storms != Storms::replication) {
+    if (progress.storms == Storms::both || progress.storms == Storms::crossing) {
       runLeaklessly<Crossing>(progress.seed, progress.crossing);
+    }
+    if (progress.storms == Storms::peer) {
+      runLeaklessly<Crossing>(progress.seed, progress.crossing, true);
     }
   }
   std::_Exit(EXIT_SUCCESS);
@@ -107,7 +111,12 @@ void print(CrossingReached const& reached) {
             << "\nreactors that raised: " << reached.raises
             << "\nconnections on which the replica may not write: " << reached.readOnlyConnections
             << "\ncuts in a window: " << reached.cutsInWindows
-            << "\nclosings that the connection had not opened: " << reached.strayClosings << "\n";
+            << "\nclosings that the connection had not opened: " << reached.strayClosings
+            << "\nmembers made anew as one announcement: " << reached.remadeAsOne
+            << "\nannouncements again: " << reached.announcedAgain
+            << "\nmembers under identifiers of the replica's range: " << reached.underReplicasRange
+            << "\ntransmissions given up: " << reached.aborts
+            << "\nwrites that the writer overwrote later: " << reached.overwrittenByWriter << "\n";
 }
 
 int simulate(Seed first, Seed count, Storms storms) {
@@ -118,13 +127,13 @@ int simulate(Seed first, Seed count, Storms storms) {
   }
   Progress& progress = *new (shared) Progress{first, storms, {}, {}};
 
-  char const* const only[] = {"", " release replication", " release crossing"};
+  char const* const only[] = {"", " release replication", " release crossing", " release peer"};
   Seed failures = 0;
   for (; !runSeedsInChild(progress, first + count); ++progress.seed, ++failures) {
     std::cerr << "seed " << progress.seed << " FAILED; to repeat it: scripts/simulate "
               << progress.seed << " 1" << only[static_cast<int>(storms)] << "\n\n";
   }
-  if (storms != Storms::crossing) {
+  if (storms == Storms::both || storms == Storms::replication) {
     print(progress.reached);
   }
   if (storms != Storms::replication) {
@@ -150,9 +159,10 @@ int main(int argc, char** argv) {
   std::string_view const storm = argc == 4 ? argv[3] : "";
   Storms const storms = storm == "replication" ? Storms::replication
                         : storm == "crossing"  ? Storms::crossing
+                        : storm == "peer"      ? Storms::peer
                                                : Storms::both;
   if (!first || !count || (argc == 4 && storms == Storms::both)) {
-    std::cerr << "usage: simulation FIRST COUNT [replication | crossing]\n";
+    std::cerr << "usage: simulation FIRST COUNT [replication | crossing | peer]\n";
     return 2;
   }
   return Simulation::simulate(*first, *count, storms);

@@ -36,6 +36,12 @@ struct CrossingReached {
   unsigned long long readOnlyConnections = 0;
   unsigned long long cutsInWindows = 0;
   unsigned long long strayClosings = 0;
+  // What a peer may send though our runtime does not: the storm sends them with `peerForms`.
+  unsigned long long remadeAsOne = 0;
+  unsigned long long announcedAgain = 0;
+  unsigned long long underReplicasRange = 0;
+  unsigned long long aborts = 0;
+  unsigned long long overwrittenByWriter = 0;
 };
 
 /// Ends the process. An exception would not do: the dispatch swallows those that a reactor raises.

@@ -8,16 +8,17 @@ namespace Simulation {
 using Kind = Event::Kind;
 
 std::string Event::text() const {
-  static constexpr char const* names[] = {"announced", "opened",    "closed",
-                                          "named",     "attribute", "a chunk of",
-                                          "abandoned", "removed",   "ended"};
+  static constexpr char const* names[] = {"announced", "opened",     "closed",    "named",
+                                          "attribute", "a chunk of", "abandoned", "removed",
+                                          "ended",     "aborted"};
   std::string line = "#";
   line.append(std::to_string(time)).append(" on connection ").append(std::to_string(connection));
   line.append(": ").append(names[static_cast<int>(kind)]);
   if (kind != Kind::ended) {
     line.append(" ").append(path.empty() ? "the root" : path);
   }
-  return line.append(byMode ? " (by a mode)" : "").append(isStray ? " (it was not open)" : "");
+  line.append(byMode ? " (by a mode)" : "").append(isStray ? " (it was not open)" : "");
+  return sentAt != 0 ? line.append(", sent at ").append(std::to_string(sentAt)) : line;
 }
 
 void Timeline::add(Event event) {
@@ -44,6 +45,13 @@ Event const* Timeline::openAt(std::string const& collection, unsigned connection
   return open;
 }
 
+bool Timeline::isAbortedBefore(Event const& open, Clock time) const {
+  return std::ranges::any_of(events_, [&](Event const& event) {
+    return event.kind == Kind::aborted && event.connection == open.connection &&
+           event.path == open.path && event.time > open.time && event.time < time;
+  });
+}
+
 bool Timeline::isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const {
   // A member made or found for an announcement has its adapter before a reactor hears of it; a
   // value, or a removal, is taken for named only once its message has been applied.
@@ -64,12 +72,27 @@ Event const* Timeline::after(Kind kind, std::string const& path, unsigned connec
   return found == events_.end() ? nullptr : &*found;
 }
 
-bool Timeline::hasValueBelowAfter(std::string const& path, unsigned connection, Clock time) const {
-  return std::ranges::any_of(events_, [&](Event const& event) {
+Event const* Timeline::valueBelowAfter(std::string const& path, unsigned connection,
+                                       Clock time) const {
+  auto const found = std::ranges::find_if(events_, [&](Event const& event) {
     return (event.kind == Kind::attribute || event.kind == Kind::chunk) &&
            event.connection == connection && event.time > time &&
            event.path.starts_with(path + ".");
   });
+  return found == events_.end() ? nullptr : &*found;
+}
+
+Event const* Timeline::touchAfter(std::string const& path, unsigned connection, Clock time) const {
+  auto const isAtOrUnder = [](std::string const& inner, std::string const& outer) {
+    return inner.starts_with(outer) && (inner.size() == outer.size() ||
+                                        inner[outer.size()] == '.' || inner[outer.size()] == '[');
+  };
+  auto const found = std::ranges::find_if(events_, [&](Event const& event) {
+    return event.connection == connection && event.time > time && event.kind != Kind::chunk &&
+           event.kind != Kind::ended &&
+           (isAtOrUnder(event.path, path) || isAtOrUnder(path, event.path));
+  });
+  return found == events_.end() ? nullptr : &*found;
 }
 
 Event const* Timeline::before(Kind kind, std::string const& path, unsigned connection,
@@ -114,8 +137,9 @@ bool Timeline::isInsideTransmission(unsigned connection) const {
     }
     if (event.kind == Kind::ended) {
       open.clear();
-    } else if (event.kind == Kind::opened || (event.kind == Kind::closed && !event.isStray)) {
-      open[event.path] = event.kind == Kind::opened;
+    } else if (event.kind == Kind::opened || event.kind == Kind::aborted ||
+               (event.kind == Kind::closed && !event.isStray)) {
+      open[event.path] = event.kind == Kind::opened;  // one given up is over, if not closed
     }
   }
   return std::ranges::any_of(open, [](auto const& entry) { return entry.second; });

@@ -22,6 +22,7 @@ struct Event {
     abandoned,  ///< a string whose last chunk will not come: the value stays as it was
     removed,    ///< a member of a collection
     ended,      ///< the connection
+    aborted,    ///< a collection's full transmission, given up: what it has not named stays so
   };
 
   Kind kind;
@@ -32,6 +33,8 @@ struct Event {
   bool isStray = false;   ///< a closing of a transmission that this connection had not opened
   bool ofString = false;  ///< an attribute or a chunk of a string
   std::vector<std::string> members = {};  ///< of an opening: those that the replica held then
+  /// Where its frame began in the writer's stream: what the writer had sent before it.
+  unsigned long long sentAt = 0;
 
   std::string text() const;
 };
@@ -50,13 +53,17 @@ class Timeline {
 
   /// The opening of the transmission of `collection` that was open at `time`, or null.
   Event const* openAt(std::string const& collection, unsigned connection, Clock time) const;
+  /// Whether the transmission opened by `open` was given up before `time`.
+  bool isAbortedBefore(Event const& open, Clock time) const;
   /// Whether `member` was named, or removed, after `from`: by a frame before the one at `to`, or
   /// by that one's announcement of it.
   bool isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const;
   /// The first opening of `collection` after `time`, or null.
   Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
-  /// Whether a value of an attribute at any depth below `path` came after `time`.
-  bool hasValueBelowAfter(std::string const& path, unsigned connection, Clock time) const;
+  /// The first value of an attribute at any depth below `path` after `time`, or null.
+  Event const* valueBelowAfter(std::string const& path, unsigned connection, Clock time) const;
+  /// The first event after `time` that bears on `path`: at it, above it or below it.
+  Event const* touchAfter(std::string const& path, unsigned connection, Clock time) const;
   /// The first event of this kind for `path` after `time`, or before it; or null.
   Event const* after(Event::Kind kind, std::string const& path, unsigned connection,
                      Clock time) const;
