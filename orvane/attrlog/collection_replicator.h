@@ -69,8 +69,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     FlowRecord* const flow = adapter.flowRecord();
     if (!adapter.has(Flag::inFlowOutStep)) {
       // No markers and no pausing: each member is written or marked as if it had just changed.
+      std::vector<Key> keys;
       for (auto const& member : mapOf(adapter)) {
-        send(adapter, member->fwkKey(), contentOf(member.ptr()));
+        keys.push_back(member->fwkKey());
+      }
+      for (Key const& key : keys) {
+        onChange(adapter, &key);
       }
       return !adapter.flowRecord();
     }
@@ -100,7 +104,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   Standing standing(StateAdapter const& adapter, void const* key) const override {
     StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
-    if (!open || (open->named && (*namedKeys(*open))[*static_cast<Key const*>(key)])) {
+    if (!open) {
+      return Standing::named;
+    }
+    bool const isListed = open->named && (*namedKeys(*open))[*static_cast<Key const*>(key)];
+    if (isListed != open->listsDoubt) {
       return Standing::named;
     }
     return open->phase == Phase::closing ? Standing::closing : Standing::inDoubt;
@@ -148,6 +156,31 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       failure = failure ? failure : std::current_exception();
     }
     return failure;
+  }
+
+  void transmissionEnds(StateAdapter& adapter,
+                        StateAdapter::Transmission::Collection* givenUp) const override {
+    if (givenUp && !givenUp->listsDoubt) {
+      // What was in doubt as the peer gave up stays so, and nothing else comes to be.
+      auto doubtful = std::make_unique<NamedKeys>();
+      for (auto const& member : mapOf(adapter)) {
+        if (standing(adapter, &member->fwkKey()) == Standing::inDoubt) {
+          doubtful->valueIs(member->fwkKey(), true);
+        }
+      }
+      givenUp->named = std::move(doubtful);
+      givenUp->listsDoubt = true;
+    }
+    if constexpr (Attr::ofEntities) {
+      adapter.heldBackRemovalsEnd<Key>(position());
+    }
+  }
+
+  void announce(StateAdapter& adapter, Kiv::Entity& member) const override {
+    if constexpr (Attr::ofEntities) {
+      Key const key = static_cast<T&>(member).fwkKey();
+      onChange(adapter, &key);
+    }
   }
 
   void adopt(StateAdapter& adapter, void const* key) const override {
@@ -223,26 +256,28 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   }
 
   /// `admit`, which for a member that this end removes also decides whether the peer, which may
-  /// still speak of it under its identifier, is to hear of that.
+  /// still speak of it under its identifiers, is to hear of that.
   Verdict admitRemoval(StateAdapter& adapter, void const* key, bool removesHere) const {
     if constexpr (Attr::ofEntities) {
       if (removesHere) {
+        Key const& memberKey = *static_cast<Key const*>(key);
+        // The member that has just left under this key, if it was on the log.
+        Kiv::StreamAdapter::Departure const departure = adapter.takeDeparture();
+        bool const isIt = departure.member && departure.member->parentAttrId() == Attr::id &&
+                          static_cast<T const*>(departure.member)->fwkKey() == memberKey;
+        Kiv::NboAttrLog::MemberNames const names =
+            isIt ? departure.names : Kiv::NboAttrLog::MemberNames{};
+        // A member made where a removal is owed has not been told of yet: its names are nobody's.
+        bool const wasOwed = adapter.owesRemoval(position(), memberKey);
+        Verdict const verdict = adapter.admit(*this, key);  // what it raises forgets the names
         Kiv::Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = adapter.streamDemuxer();
-        try {
-          Verdict const verdict = adapter.admit(*this, key);
-          Kiv::EntityId const filed = demuxer
-                                          ? demuxer->departureIs(adapter, verdict == Verdict::send)
-                                          : Kiv::EntityId::none();
-          if (verdict == Verdict::heldBack) {
-            adapter.removalIsOwed(position(), *static_cast<Key const*>(key), filed);
-          }
-          return verdict;
-        } catch (...) {
-          if (demuxer) {
-            demuxer->departureIs(adapter, false);
-          }
-          throw;
+        if (verdict == Verdict::send && demuxer) {
+          demuxer->departedIs(names);
+        } else if (verdict == Verdict::heldBack && demuxer && !wasOwed) {
+          adapter.removalIsOwed(position(), memberKey, {names, true});
+          demuxer->withheldIs(names);
         }
+        return verdict;
       }
     }
     return adapter.admit(*this, key);
@@ -252,7 +287,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   static void named(StateAdapter const& adapter, Key const& key) {
     StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
     if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
-      keys->valueIs(key, true);
+      open->listsDoubt ? void(keys->erase(key)) : void(keys->valueIs(key, true));
     }
   }
 
@@ -261,7 +296,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
       adapter.flowRecordFor(Attr::id).keyIsDirty(position(), key);
       if (Attr::ofEntities && !content) {
-        adapter.removalIsOwed(position(), key);
+        adapter.removalIsOwed(position(), key, {});  // its names have departed already
       }
     } else if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
@@ -302,6 +337,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     using Iterator = typename Map::Iterator;
     if (!flow.has(FlowRecord::skipsFullPass)) {
       bool const resumes = flow.bookmark().has_value();
+      if (!resumes && adapter.handlingFlowInFor(Attr::id)) {
+        return false;  // it begins once the peer's has closed; begun, it goes on: see `admit`
+      }
       if (!resumes) {
         adapter.sendTransactionMarker(Attr::id, Marker::open, 0);
       }
@@ -322,19 +360,24 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     return true;
   }
 
-  /// False if keys are left.
+  /// False if keys are left: each is weighed by the send decision, and what it holds back stays.
   bool sendDirtyKeys(StateAdapter& adapter, FlowRecord& flow) const {
     using Iterator = typename FlowRecord::DirtyKeys<Key>::Iterator;
+    bool isHeld = false;
     for (Iterator it(flow.dirtyKeys<Key>(position())); it; ++it) {
       if (!adapter.continueFlowOut()) {
         return false;
+      }
+      if (adapter.admit(*this, &it.key()) != Verdict::send) {
+        isHeld = true;
+        continue;
       }
       send(adapter, it.key(), contentOf(mapOf(adapter)[it.key()]));
       if (flow.has(FlowRecord::mustRetry)) {
         return false;
       }
     }
-    return true;
+    return !isHeld;
   }
 
   template <class... Arguments>
@@ -404,7 +447,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         if (its && its->has(Flag::unannounced)) {
           message.demuxer.otherNameIs(*its, memberId);
         } else {
-          message.demuxer.departedIs(memberId);
+          message.demuxer.departedIs({memberId, {}});
         }
         return;
       }

@@ -101,11 +101,17 @@ class CollectionReplicator : public Replicator {
   /// It closes: those still in doubt are deleted, whatever a deletion raises. Gives the first
   /// failure, once every member has been looked at.
   virtual std::exception_ptr sweepMembers(StateAdapter& adapter) const = 0;
+  /// It is over, closed or given up: see `StateAdapter::heldBackRemovalsEnd`. Given up, the keys
+  /// still in doubt stay so, and no others.
+  virtual void transmissionEnds(StateAdapter& adapter,
+                                Kiv::NboAttrLog::Transmission::Collection* givenUp) const = 0;
   /// As it closes, this end writes the member under `key`, which is still in doubt: the member is
   /// this end's. One that the peer knew is taken off the log, to be told of anew and whole.
   virtual void adopt(StateAdapter& adapter, void const* key) const = 0;
   /// The same for a member entity, which the peer is then told of at once.
   virtual void announceAnew(StateAdapter& adapter, Kiv::Entity& member) const = 0;
+  /// Tells the peer of `member` as a change of its key, which the send decision weighs as any.
+  virtual void announce(StateAdapter& adapter, Kiv::Entity& member) const = 0;
 
   /// Takes the adapters of member entities off the log.
   virtual void detachMembers(StateAdapter& adapter) const = 0;

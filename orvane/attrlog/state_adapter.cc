@@ -88,14 +88,20 @@ Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags
   if (!adapter->isFiled() || adapter->has(Flag::unannounced)) {
     adapter->kivOnInit();  // the peer knows nothing of it yet, whoever made the adapter
   }
+  writeAnnouncement(id, member, adapter->entityId());
+  adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
+  return adapter;
+}
+
+void StateAdapter::writeAnnouncement(AttributeId id, Kiv::Entity const& member,
+                                     Kiv::EntityId memberId) {
+  Ptr<Out> const& out = nboAttrLogOut();
   out->nextHeaderIs({.entityId = entityId(),
                      .attributeId = id,
                      .code = Kiv::NboAttrLog::MsgHeader::memberAnnouncement});
   out << Out::TransactToken::open;
-  memberClass.writeConstructorArguments(out, member);
-  out << adapter->entityId() << Out::TransactToken::commit;
-  adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
-  return adapter;
+  collectionReplicator(id).memberClass()->writeConstructorArguments(out, member);
+  out << memberId << Out::TransactToken::commit;
 }
 
 Ptr<StateAdapter> StateAdapter::memberAdapterFor(AttributeId id, Kiv::Entity& member) {
@@ -138,12 +144,19 @@ StateAdapter::Transmission::Collection* StateAdapter::transmitted(AttributeId id
 
 bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
   return tryToWrite(id, [&] {
-    Ptr<StateAdapter> const adapter = memberAdapterIs(id, memberFlags(), member, msgChannel());
+    Ptr<StateAdapter> const adapter =
+        memberAdapterIs(id, childFlags_.value_or(memberFlags()), member, msgChannel());
     doFixChildFlags(*adapter);
     if (syncMode() == SyncMode::synchronizing || has(Flag::inFlowOutStep)) {
       adapter->doThis();
     }
   });
+}
+
+void StateAdapter::announceChild(AttributeId id, Kiv::Entity& member, Kiv_BitSet flags) {
+  Ptr<StateAdapter> const keepAlive = this;
+  Kiv::ScopedValue const given(childFlags_, std::optional(flags));
+  collectionReplicator(id).announce(*this, member);
 }
 
 Ptr<StateAdapter> StateAdapter::memberAdapterDel(AttributeId id, Kiv::Entity const* member) {
@@ -163,12 +176,17 @@ void StateAdapter::attachMember(Kiv::Entity* member) {
   Kiv::NboAttrLog::In& in = *demuxer->out()->reverseLog();
   Kiv::EntityId const id = in.nextEntityId();
   auto const adapter = member->kivNboAttrLogSaIs(memberFlags(), 1, demuxer->out(), msgChannel());
-  demuxer->peerNames(*adapter, id);
+  bool const isNewToIt = demuxer->peerNames(*adapter, id);
   adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
   adapter->attachMembers();  // those that it has already
   if (!entityId().isOdd()) {
     // Whoever reads the message after us finds the member under its owner's identifier.
     in.lastEntityIdIs(entityId());
+  }
+  if (isNewToIt) {
+    // The peer may know its member by the identifier that it announced, or by ours. Told of ours
+    // now, before anything that this end sends under it, it finds its member under either.
+    writeAnnouncement(member->parentAttrId(), *member, adapter->entityId());
   }
 }
 

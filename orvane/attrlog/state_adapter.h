@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "orvane/attrlog/flow_record.h"
 
 namespace Snmp {
@@ -74,19 +76,34 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   };
   Doubt doubtAbout(Replicator const& attribute, void const* key);
 
-  /// A member under `key` of the collection at `position`, which the peer may know, has left
-  /// without the peer being told: its removal waits in the flow-out, or the peer's transmission
-  /// held it back, and `filed` is the identifier that it was filed under. Should another member be
-  /// told of there first, the removal goes before it, so that the peer does not take the new
-  /// member for the one that it knew.
+  /// A member under `key` of the collection at `position`, which the peer may know by `names`,
+  /// has left without the peer being told: its removal waits in the flow-out, or the peer's
+  /// transmission `isHeldBack`. Should another member be told of there first, the removal goes
+  /// before it, so that the peer does not take the new member for the one that it knew.
+  ///
+  /// The record lives on the owner's adapter. A removal that waits ends when it is written; one
+  /// that is held back was refused, and ends when the peer names the key again or when the
+  /// transmission ends, closed or given up: what the peer then says of the member cannot be this
+  /// end's business any more, and a member made there later is announced as any. Every one ends
+  /// when the adapter leaves its log. So the record follows the model, not the history.
+  struct OwedRemoval {
+    Kiv::NboAttrLog::MemberNames names;
+    bool isHeldBack = false;
+
+    bool operator==(OwedRemoval const&) const = default;
+  };
   template <class Key>
-  void removalIsOwed(int position, Key const& key, Kiv::EntityId filed = Kiv::EntityId::none()) {
+  void removalIsOwed(int position, Key const& key, OwedRemoval owed) {
     if (!owedRemovals_) {
-      owedRemovals_ = std::make_unique<KeySets<Kiv::EntityId>>();
+      owedRemovals_ = std::make_unique<KeySets<OwedRemoval>>();
     }
     auto& keys = owedRemovals_->at<Key>(position);
-    if (!keys[key]) {  // the first is the one that the peer knows
-      keys.valueIs(key, filed);
+    if (auto* const earlier = keys[key]) {
+      // The first is the one that the peer knows; a removal that waits stays due.
+      keys.store(earlier, key,
+                 {earlier->value().names, earlier->value().isHeldBack && owed.isHeldBack});
+    } else {
+      keys.valueIs(key, owed);
     }
   }
   template <class Key>
@@ -96,17 +113,20 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// It has been written, if it was owed: the member's names name nothing any more.
   template <class Key>
   void removalWasWritten(int position, Key const& key) noexcept {
-    if (Kiv::EntityId const filed = owedRemoval(position, key); filed != Kiv::EntityId::none()) {
-      streamDemuxer()->departedIs(filed);
+    if (auto const owed = owedRemoval(position, key); owed && streamDemuxer()) {
+      streamDemuxer()->departedIs(owed->names);
     }
   }
   /// The peer has told of a member there, which this end holds as the peer does: nothing is owed.
   template <class Key>
   void removalIsOwedNoMore(int position, Key const& key) noexcept {
-    if (Kiv::EntityId const filed = owedRemoval(position, key); filed != Kiv::EntityId::none()) {
-      streamDemuxer()->withheldIsNoMore(filed);
+    if (auto const owed = owedRemoval(position, key); owed && streamDemuxer()) {
+      streamDemuxer()->releasedIs(owed->names);
     }
   }
+  /// The transmission of the collection at `position` that held removals back is over.
+  template <class Key>
+  void heldBackRemovalsEnd(int position);
 
   FlowRecord* flowRecord() const noexcept { return static_cast<FlowRecord*>(flowOut().ptr()); }
   /// The flow-out; if there is none, a new one with nothing due that will begin at `id`.
@@ -136,6 +156,12 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   Kiv::Ptr<StateAdapter> memberAdapterDel(Kiv::AttributeId id, Kiv::Entity const* member);
   /// Gives `member`, if any, the identifier that follows in the announcement being applied.
   void attachMember(Kiv::Entity* member);
+  /// Tells the peer of `member` as this adapter's writes do, but at once, whatever the room:
+  /// what follows under `memberId` must find it named.
+  void writeAnnouncement(Kiv::AttributeId id, Kiv::Entity const& member, Kiv::EntityId memberId);
+  /// The door of the type object's child routine: `member` is told of as a change of its key, and
+  /// its adapter takes the flags that the routine gives.
+  void announceChild(Kiv::AttributeId id, Kiv::Entity& member, Kiv_BitSet flags);
 
   void channelModeIs(Kiv::MsgChannel::Mode mode) const noexcept {
     if (msgChannel()) {
@@ -159,12 +185,17 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   static constexpr int maxWriteAttempts = 4;
 
   Kiv_BitSet memberFlags() const noexcept;
-  /// Takes the removal owed under `key` off the record; gives its member's identifier, or none.
+  /// Takes the removal owed under `key` off the record, if there is one.
   template <class Key>
-  Kiv::EntityId owedRemoval(int position, Key const& key) noexcept {
-    Kiv::EntityId const filed =
-        owedRemovals_ ? owedRemovals_->erase(position, key) : Kiv::EntityId::none();
-    return streamDemuxer() ? filed : Kiv::EntityId::none();
+  std::optional<OwedRemoval> owedRemoval(int position, Key const& key) noexcept {
+    if (!owesRemoval(position, key)) {
+      return std::nullopt;
+    }
+    OwedRemoval const owed = owedRemovals_->erase(position, key);
+    if (owedRemovals_->empty()) {
+      owedRemovals_.reset();  // what the record keeps follows what is owed
+    }
+    return owed;
   }
   Verdict adopt(Doubt const& doubt, void const* key);
   /// Tells the peer of this entity, which it does not know on this log, anew and whole.
@@ -185,8 +216,29 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void closeTransmission(std::span<Kiv::AttributeId const> ids);
 
   AdapterClass const& class_;
-  std::unique_ptr<KeySets<Kiv::EntityId>> owedRemovals_;  // most adapters never owe one
+  // The flags that a member's adapter takes as it is announced, where they are not the inherited
+  // ones: set by `announceChild` for the length of its call, read by `announceMember`.
+  std::optional<Kiv_BitSet> childFlags_;
+  // Most adapters never owe one. Made by `removalIsOwed`, dropped once empty or with the log.
+  std::unique_ptr<KeySets<OwedRemoval>> owedRemovals_;
 };
+
+template <class Key>
+void StateAdapter::heldBackRemovalsEnd(int position) {
+  auto* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr;
+  if (!keys) {
+    return;
+  }
+  std::vector<Key> ended;
+  for (auto const& owed : *keys) {
+    if (owed->value().isHeldBack) {
+      ended.push_back(owed->fwkKey());
+    }
+  }
+  for (Key const& key : ended) {
+    removalIsOwedNoMore(position, key);
+  }
+}
 
 template <class Write>
 bool StateAdapter::tryToWrite(Kiv::AttributeId id, Write write) {

@@ -176,6 +176,7 @@ void StateAdapter::applyMarker(AttributeId id, AttrTransactionType type, Framing
     closeTransmission(std::span(&id, 1));
   } else if (Transmission::Collection* const open = transmitted(id)) {
     open->phase = Transmission::Phase::aborted;  // what it has not named stays in doubt
+    collectionReplicator(id).transmissionEnds(*this, open);
   }
 }
 
@@ -209,6 +210,9 @@ void StateAdapter::closeTransmission(std::span<AttributeId const> ids) {
       if (open->empty()) {
         streamDemuxer()->transmissionDel(entityId());
       }
+    }
+    if (streamDemuxer()) {
+      collectionReplicator(id).transmissionEnds(*this, nullptr);
     }
   }
   if (failure) {

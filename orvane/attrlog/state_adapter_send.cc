@@ -12,6 +12,42 @@ void StateAdapter::doNotification(AttributeId id, void const* key) {
   }
 }
 
+namespace {
+
+/// Who asks whether a change may go on the log now. Every door that puts one there asks `admit`.
+enum class Door : Kiv::U8 {
+  setter,  ///< a change made here: by the application, a reactor, or the child routine
+  step,    ///< a flow-out step, for what was marked: an attribute, or a collection key by key
+  resend,  ///< an answer to a re-send
+};
+
+/// Where the peer's transmissions stand on the change.
+enum class Standing : Kiv::U8 {
+  free,    ///< nothing that the peer has open can overrule it
+  string,  ///< its string is half received: the peer's value is on its way
+  held,    ///< the peer may still name, and so overrule, the key or a member above it
+  owned,   ///< the close is applied without naming it: the member is this end's now
+};
+
+enum class Answer : Kiv::U8 {
+  send,
+  wait,    ///< held back, and it stays due if it was
+  refuse,  ///< held back, kept here only, and counted as refused
+  adopt,   ///< this end's own: the member travels anew and whole
+};
+
+/// The one table of the decision; docs/attribute-log.md says the same for a user. A step of this
+/// end's own full transmission of a collection, once begun, sends every member: the peer waits for
+/// its close. Before it begins, it waits for the peer's to close.
+constexpr Answer answers[3][4] = {
+    //               free          string         held           owned
+    /* setter */ {Answer::send, Answer::refuse, Answer::refuse, Answer::adopt},
+    /* step   */ {Answer::send, Answer::send, Answer::wait, Answer::send},  // strings cross
+    /* resend */ {Answer::send, Answer::wait, Answer::wait, Answer::send},
+};
+
+}  // namespace
+
 StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void const* key) {
   if (has(Flag::changingSyncMode)) {
     return Verdict::heldBack;
@@ -22,22 +58,24 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
     return Verdict::nothingToSend;
   }
   Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
-  // Only a change made here collides. A flow-out step, or an answer to a re-send, is none.
-  bool const isLocal = demuxer && !has(Flag::inFlowOutStep | Flag::resending);
-  // What the peer's transmission may still overrule is held back, and kept here only.
+  Door const door = has(Flag::inFlowOutStep) ? Door::step
+                    : has(Flag::resending)   ? Door::resend
+                                             : Door::setter;
   Doubt doubt;
-  if (demuxer && demuxer->isReceivingInParts()) {
-    // A string that both ends send at once crosses: each flow-out step goes on, so that neither
-    // end waits for the other's to end, and each keeps the other's. So does a full transmission
-    // of a collection that this end has begun: the peer waits for its close.
-    FlowRecord* const flow = flowRecord();
-    bool const hasBegun = flow && flow->attrId() == attribute.id() && flow->bookmark().has_value();
-    bool const waits = !has(Flag::inFlowOutStep) || (attribute.isCollection() && !hasBegun);
-    doubt = waits && handlingFlowInFor(attribute.id()) ? Doubt{.kind = Doubt::held}
-                                                       : doubtAbout(attribute, key);
+  Standing standing = Standing::free;
+  if (demuxer && demuxer->isReceivingInParts()) {  // the one question of the common case
+    if (!attribute.isCollection() && handlingFlowInFor(attribute.id())) {
+      standing = Standing::string;
+    } else {
+      doubt = doubtAbout(attribute, key);
+      standing = doubt.kind == Doubt::held    ? Standing::held
+                 : doubt.kind == Doubt::owned ? Standing::owned
+                                              : Standing::free;
+    }
   }
-  if (doubt.kind == Doubt::held) {
-    if (isLocal) {
+  Answer const answer = answers[static_cast<int>(door)][static_cast<int>(standing)];
+  if (answer == Answer::refuse || answer == Answer::wait) {
+    if (answer == Answer::refuse) {
       demuxer->countRefusal("a local change collided with a transmission from the peer");
     }
     return Verdict::heldBack;
@@ -50,7 +88,7 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
   if (has(Flag::readOnly) && !convertedToWritable()) {
     doThrowReadOnly(attribute.descriptor());  // before anything changes hands
   }
-  if (doubt.kind == Doubt::owned && isLocal) {
+  if (answer == Answer::adopt) {
     return adopt(doubt, key);
   }
   if (has(Flag::unannounced)) {

@@ -81,7 +81,7 @@ class KIV_HIDDEN EntityType final : public Kiv::KivType {
     }
     Kiv::ReactorFlags flags = adapter->kiv_bitSet() & Kiv::ReactorFlags::notificationBitMask();
     flags.flagIs(Kiv::ReactorFlags::ownerOnly, false);
-    adapter->memberAdapterIs(id, flags, *child, adapter->msgChannel());
+    adapter->announceChild(id, *child, flags);  // weighed as any change is
   }
 };
 

@@ -364,14 +364,16 @@ TEST_F(Adapter, TheOwnersTypeObjectPutsAMemberOnTheLog) {
   adapter->kiv_bitSet().flagIs(Flag::ownerOnly | 0x800, true);
 
   childAttrLogIs(config->fwkType(), "notificationConfig", link, sender);
+  EXPECT_EQ(sender.written(), Lines{"#3 notificationConfig('link', 'Link state') is #7"});
+  // Weighed as any change: the member's own flow-out, which sends it whole, is open.
   childAttrLogIs(link->fwkType(), "notification", linkUp, sender);
+  EXPECT_EQ(sender.written(), Lines{});
+  EXPECT_THAT(sender.drained(), testing::AllOf(Contains("#7 notification('up', '') is #11"),
+                                               Contains("#11 enabledDefault = False")));
   childAttrLogIs(link->fwkType(), "notification", linkUp, sender);
-  EXPECT_EQ(sender.written(),
-            (Lines{"#3 notificationConfig('link', 'Link state') is #7",
-                   "#7 notification('up', '') is #11", "#7 notification('up', '') is #11"}));
+  EXPECT_EQ(sender.written(), Lines{"#7 notification('up', '') is #11"});
   EXPECT_EQ(sender.adapterOf(linkUp)->kiv_bitSet().word(),
-            0x800 | Flag::holdsWeakly | Flag::readOnlyProxy | Flag::enabled);
-  EXPECT_THAT(sender.drained(), Contains("#11 enabledDefault = False"));
+            0x800 | Flag::holdsWeakly | Flag::readOnlyProxy | Flag::enabled | Flag::noFlowOut);
 }
 
 TEST_F(Adapter, TheOwnersTypeObjectRefusesWhatIsNoMemberOnThatLog) {

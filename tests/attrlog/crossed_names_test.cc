@@ -184,10 +184,9 @@ TEST(CrossedNames, AMemberMadeAnewAfterARefusedRemovalReplacesThePeersWhole) {
     ends.settle();
     auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
     writers.sendTransactionMarker(member.collection, Marker::open, 0);
-    member.name(*ends.source, "n");
     member.name(*ends.source, "b");
     ends.settle();
-    member.del(*ends.replicaRoot, "n");
+    member.del(*ends.replicaRoot, "n");  // before the writer has named it
     ends.settle();
     EXPECT_EQ(ends.replica->refusedMessages(), 1U);
     writers.sendTransactionMarker(member.collection, Marker::close, 0);
@@ -222,11 +221,11 @@ TEST(CrossedNames, AMemberThatAReactorPutsBackDuringAReplacementIsThisEndsOwn) {
       if (owesRemoval) {  // the writer refuses the replica's removal and its new member
         auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
         writers.sendTransactionMarker(notificationConfig, Marker::open, 0);
-        ends.source->notificationConfigNotify("n");
         ends.source->notificationConfigNotify("b");
         ends.settle();
-        ends.replicaRoot->notificationConfigDel("n");
+        ends.replicaRoot->notificationConfigDel("n");  // before the writer has named it
         ends.replicaRoot->notificationConfigIs("n", "before");
+        ends.source->notificationConfigNotify("n");
         writers.sendTransactionMarker(notificationConfig, Marker::close, 0);
         ends.settle();
       }
@@ -300,9 +299,9 @@ TEST(CrossedNames, AMemberTakenInWhileAReactorRaisesEndsTheRemovalOwedThere) {
     ends.settle();
     auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
     writers.sendTransactionMarker(view, Marker::open, 0);
-    ends.source->viewNotify("n");
     ends.settle();
     ends.replicaRoot->viewDel("n");  // refused, and so owed
+    ends.source->viewNotify("n");
     writers.sendTransactionMarker(view, Marker::close, 0);
     ends.settle();
     ASSERT_EQ(ends.replica->refusedMessages(), 1U);
@@ -315,7 +314,7 @@ TEST(CrossedNames, AMemberTakenInWhileAReactorRaisesEndsTheRemovalOwedThere) {
     ends.source->viewIs("n");
     ends.settle();
     reactor->notifierIs(nullptr);
-    EXPECT_EQ(ends.replica->refusedMessages(), raises ? 2U : 1U);
+    EXPECT_EQ(ends.replica->refusedMessages(), raises ? 3U : 1U);  // it raises at both changes
     ASSERT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
     ends.replicaRoot->viewNotify("n");
     ends.settle();

@@ -428,10 +428,10 @@ TEST(InDoubtPaths, ATransmissionIntoAMemberThatThePeerThenDeletesEndsWithIt) {
 }
 
 // The peer's transmission replaces a member with one of other arguments, and a reactor here puts
-// back one of its own, which the open transmission holds back. The peer keeps its member and its
-// identifier: its next transmission, which names that member again, is what this end ends with.
-// Before, this end took that identifier for one that named nothing any more.
-TEST(InDoubtPaths, AReactorsMemberHeldBackDuringAReplacementLeavesThePeersWithinReach) {
+// back one of its own. The peer has named the key, so nothing holds the reactor's member back: it
+// goes to the peer, and takes the place of the peer's there too. A later naming under the peer's
+// identifier crossed it, and counts as an unknown entity.
+TEST(InDoubtPaths, AReactorsMemberPutBackDuringAReplacementTakesThePeersPlace) {
   Receiver at;
   at.send({member(root, notificationConfig, text("n") + text("before"), {13})});
   auto const reactor = PutsBack::on(at.config, "the reactor's");
@@ -443,11 +443,11 @@ TEST(InDoubtPaths, AReactorsMemberHeldBackDuringAReplacementLeavesThePeersWithin
   reactor->notifierIs(nullptr);
   ASSERT_TRUE(at.config->notificationConfig("n"));
   EXPECT_EQ(at.config->notificationConfig("n")->description(), "the reactor's");
-  EXPECT_EQ(at.connection.refusedMessages(), 1U) << at.connection.lastError();
+  EXPECT_EQ(at.connection.refusedMessages(), 0U) << at.connection.lastError();
   at.send(whole);
   ASSERT_TRUE(at.config->notificationConfig("n"));
-  EXPECT_EQ(at.config->notificationConfig("n")->description(), "the writer's");
-  EXPECT_EQ(at.connection.unknownEntities(), 0U);
+  EXPECT_EQ(at.config->notificationConfig("n")->description(), "the reactor's");
+  EXPECT_EQ(at.connection.unknownEntities(), 1U);
 }
 
 }  // namespace

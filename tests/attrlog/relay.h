@@ -15,7 +15,8 @@
 namespace Support {
 
 /// Carries the bytes between a writer and a replica. It can lose the writer's deletions, hold the
-/// writer's frames until the test lets them go, and stop reading what the replica writes.
+/// writer's frames until the test lets them go, and stop reading what the replica writes. It notes
+/// what it has read of the replica's.
 class Relay {
  public:
   /// The replica has the mirror image of `writerAccess`, and finds the roots in `replicaDir`.
@@ -70,6 +71,15 @@ class Relay {
         break;
       }
     }
+  }
+
+  /// The frames that the replica has written, as far as they have been read, since the last call.
+  std::vector<Frame> replicaWrote() {
+    if (!hasSkippedReplicaPreamble_ && fromReplica_.size() >= Kiv::NboAttrLog::preambleSize) {
+      fromReplica_.erase(0, Kiv::NboAttrLog::preambleSize);
+      hasSkippedReplicaPreamble_ = true;
+    }
+    return hasSkippedReplicaPreamble_ ? takeFrames(fromReplica_) : std::vector<Frame>{};
   }
 
   /// Cuts both streams where they stand: each end reads that its peer has left.
@@ -133,7 +143,9 @@ class Relay {
     }
     moved = sendAll(replicaSide_, toReplica_) || moved;
     if (!stalls) {
+      std::size_t const before = toWriter_.size();
       moved = receiveAll(replicaSide_, toWriter_) || moved;
+      fromReplica_.append(toWriter_, before);
     }
     return sendAll(writerSide_, toWriter_) || moved;
   }
@@ -144,7 +156,9 @@ class Relay {
   std::deque<Frame> held_;
   std::string toReplica_;
   std::string toWriter_;
+  std::string fromReplica_;  // a copy, for `replicaWrote`
   bool hasPassedPreamble_ = false;
+  bool hasSkippedReplicaPreamble_ = false;
 };
 
 }  // namespace Support

@@ -194,6 +194,12 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
     }
   }
   if (write.isMember) {
+    if (Event const* const announced =
+            timeline_.after(Event::Kind::announced, write.spot, write.connection, write.time);
+        announced && crossed(*announced, receipt)) {
+      // Removed here while the writer announced it: the announcement makes it anew here.
+      return write.spot;
+    }
     // Made, or made anew, after the writer had announced the member and before its attributes
     // followed, which overwrite what this end made.
     bool const wasAnnounced =

@@ -93,7 +93,7 @@ void print(Reached const& reached) {
             << "\nroots handed to another writer: " << reached.writerSwaps << "\n";
 }
 
-void print(CrossingReached const& reached) {
+void print(CrossingReached const& reached, bool peerForms) {
   std::cout << "crossing storm\nwrites by the replica: " << reached.writes
             << "\n  by reactors: " << reached.byReactors
             << "\n  to the root: " << reached.atDepth[0] << "\n  to members: " << reached.atDepth[1]
@@ -111,8 +111,11 @@ void print(CrossingReached const& reached) {
             << "\nreactors that raised: " << reached.raises
             << "\nconnections on which the replica may not write: " << reached.readOnlyConnections
             << "\ncuts in a window: " << reached.cutsInWindows
-            << "\nclosings that the connection had not opened: " << reached.strayClosings
-            << "\nmembers made anew as one announcement: " << reached.remadeAsOne
+            << "\nclosings that the connection had not opened: " << reached.strayClosings << "\n";
+  if (!peerForms) {
+    return;
+  }
+  std::cout << "members made anew as one announcement: " << reached.remadeAsOne
             << "\nannouncements again: " << reached.announcedAgain
             << "\nmembers under identifiers of the replica's range: " << reached.underReplicasRange
             << "\ntransmissions given up: " << reached.aborts
@@ -137,7 +140,7 @@ int simulate(Seed first, Seed count, Storms storms) {
     print(progress.reached);
   }
   if (storms != Storms::replication) {
-    print(progress.crossing);
+    print(progress.crossing, storms == Storms::peer);
   }
   std::cout << count - failures << " of " << count << " seeds passed\n";
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -102,6 +102,12 @@ class Entity : public PtrInterface {
   /// It has left `previous`, its parent, and so every tree that a log carries: each of its adapters
   /// leaves its log, and the peer is told to drop what it had of it in part.
   void kivParentGone(Entity const& previous) noexcept;
+  /// Takes what its logs need to record that it leaves its collection, before it leaves. Raises
+  /// `std::bad_alloc`, having changed nothing.
+  void kivRoomToLeave() const;
+  /// Its adapters have decided about the member that has just left it: what they had not taken of
+  /// it is dropped.
+  void kivDepartureDecided() const noexcept;
 
   /// The identifier on `out`. An entity that is not on that log yet is announced as a root.
   /// Raises `EntityIdUnavailableException` if the log is closed.

@@ -83,12 +83,18 @@ class Collection {
       return nullptr;
     }
     auto const room = owner_.audience()->makeRoom();
+    if constexpr (std::derived_from<Member, Entity>) {
+      member->kivRoomToLeave();
+    }
     Ptr<Member> removed = map_.remove(member);
     if (removed) {
       if constexpr (std::derived_from<Member, Entity>) {
         removed->parentIs(nullptr);
       }
       notify(removed->fwkKey());
+      if constexpr (std::derived_from<Member, Entity>) {
+        owner_.kivDepartureDecided();
+      }
     }
     return removed;
   }

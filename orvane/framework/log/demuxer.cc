@@ -59,9 +59,7 @@ void Demuxer::close() noexcept {
   // What the peer opened ends here: nothing stays in doubt for a later connection to sweep.
   flowIns_.clear();
   transmissions_.clear();
-  otherNames_.clear();
-  departed_.clear();
-  departing_.clear();
+  names_.clear();
   adapters_.clear();
   std::exchange(roots_, {}).clear();
 }
@@ -107,10 +105,20 @@ void Demuxer::countRefusal(std::string_view reason) noexcept {
 }
 
 EntityId Demuxer::newEntityId() noexcept {
+  // The peer may have strayed into our range: none that it uses, or may still send under, is
+  // issued here.
   do {
     lastEntityId_.value += entityIdStep;
-  } while (adapters_.contains(lastEntityId_));  // only if the peer has strayed into our range
+  } while (adapters_.contains(lastEntityId_) || names_.state(lastEntityId_) != Names::State::none);
   return lastEntityId_;
+}
+
+U64 Demuxer::ordinal(EntityId id) const noexcept {
+  return id.value - beforeFirstEntityId(end_).value;
+}
+
+bool Demuxer::isOfThisEndsRange(EntityId id) const noexcept {
+  return ordinal(id) % entityIdStep == 0 && ordinal(id) != 0 && id.value > 1;
 }
 
 void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
@@ -129,92 +137,69 @@ void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
 }
 
 StreamAdapter* Demuxer::addressee(EntityId id) const noexcept {
-  if (StreamAdapter* const adapter = reactor(id); adapter || otherNames_.empty()) {
+  if (StreamAdapter* const adapter = reactor(id); adapter || names_.size() == 0) {
     return adapter;
   }
-  auto const other = otherNames_.find(id);
-  return other == otherNames_.end() ? nullptr : reactor(other->second);
+  EntityId const filed = names_.filedAs(id);
+  return filed != EntityId::none() ? reactor(filed) : nullptr;
 }
 
 bool Demuxer::isIssuedHere(EntityId id) const noexcept {
-  U64 const sinceFirst = id.value - beforeFirstEntityId(end_).value;
-  return sinceFirst % entityIdStep == 0 && sinceFirst != 0 &&
-         sinceFirst <= lastEntityId_.value - beforeFirstEntityId(end_).value;
+  return isOfThisEndsRange(id) && ordinal(id) <= ordinal(lastEntityId_);
 }
 
 bool Demuxer::hasForgotten(EntityId id) const noexcept {
-  return (isIssuedHere(id) || departed_.contains(id)) && !addressee(id) && !withheld_.contains(id);
+  Names::State const state = names_.state(id);
+  return state == Names::State::departed ||
+         (isIssuedHere(id) && state != Names::State::withheld && !addressee(id));
 }
 
-void Demuxer::departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept {
-  try {
-    departing_.push_back({&owner, member.entityId_, member.otherEntityId_});
-  } catch (...) {
-    failWithCurrentException();
-  }
-}
+void Demuxer::makeRoomForDeparture() { names_.reserve(2, mostAdapters_); }
 
-EntityId Demuxer::departureIs(StreamAdapter const& owner, bool isSent) noexcept {
-  // A removal that a reactor makes in answer to another is decided first, so the last is ours.
-  if (departing_.empty() || departing_.back().owner != &owner) {
-    return EntityId::none();
-  }
-  Departing const member = departing_.back();
-  departing_.pop_back();
-  try {
-    for (EntityId const name : {member.filed, member.other}) {
-      if (name == EntityId::none()) {
-        continue;
-      }
-      if (isSent) {
-        departedIs(name);
-      } else {
-        withheld_[name] = member.filed;  // the peer may still name it
-      }
+void Demuxer::departedIs(MemberNames names) noexcept {
+  for (EntityId const name : {names.filed, names.other}) {
+    if (name == EntityId::none()) {
+      continue;
     }
-  } catch (...) {
-    failWithCurrentException();
-  }
-  return member.filed;
-}
-
-void Demuxer::departedIs(EntityId id) noexcept {
-  auto const depart = [this](EntityId name) {
-    if (!isIssuedHere(name)) {
-      departed_.insert(name);  // this end knows its own without keeping them
+    if (isIssuedHere(name)) {
+      names_.release(name);  // this end knows its own without keeping them
+    } else {
+      names_.depart(name);
     }
-  };
-  try {
-    depart(id);
-    std::erase_if(withheld_, [&](auto const& entry) {
-      bool const isOfIt = entry.second == id;
-      if (isOfIt) {
-        depart(entry.first);
-      }
-      return isOfIt;
-    });
-  } catch (...) {
-    failWithCurrentException();
   }
 }
 
-void Demuxer::withheldIsNoMore(EntityId filed) noexcept {
-  std::erase_if(withheld_, [&](auto const& entry) { return entry.second == filed; });
+void Demuxer::withheldIs(MemberNames names) noexcept {
+  // The peer's identifiers need no record: one that names nothing is the peer's to use.
+  for (EntityId const name : {names.filed, names.other}) {
+    if (name != EntityId::none() && isIssuedHere(name)) {
+      names_.withhold(name);
+    }
+  }
 }
 
-void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
+void Demuxer::releasedIs(MemberNames names) noexcept {
+  for (EntityId const name : {names.filed, names.other}) {
+    if (name != EntityId::none() && names_.state(name) != Names::State::other) {
+      names_.release(name);
+    }
+  }
+}
+
+bool Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
   if (adapter.isFiled() && !adapter.has(ReactorFlags::unannounced) &&
       isIssuedHere(adapter.entityId_)) {
-    // Both ends announced it at once: the peer takes ours as this end takes its, and each end
-    // sends under its own. So may a peer that announced it before it heard that this end had
-    // removed the one that it knew there; it takes this end's new one in turn.
-    if (id != adapter.entityId_) {
-      checkEphemeralEntityDeletion(adapter.kivNotifierEntity(), id);
-      otherNameIs(adapter, id);
+    // Both ends announced it at once, or the peer has made it anew: either way each end sends
+    // under its own and answers to the other's.
+    if (id == adapter.entityId_ || id == adapter.otherEntityId_) {
+      return false;
     }
-    return;
+    checkEphemeralEntityDeletion(adapter.kivNotifierEntity(), id);
+    otherNameIs(adapter, id);
+    return true;
   }
   adapter.doEntityIdIs(id, *this, true);
+  return false;
 }
 
 void Demuxer::otherNameIs(StreamAdapter& adapter, EntityId id) {
@@ -222,7 +207,7 @@ void Demuxer::otherNameIs(StreamAdapter& adapter, EntityId id) {
   // collection leaves the log, and with it this name.
   if (id != adapter.entityId_ && id != EntityId::none() && adapter.isFiled()) {
     forgetOtherName(adapter);
-    otherNames_[id] = adapter.entityId_;
+    names_.otherIs(id, adapter.entityId_);
     adapter.otherEntityId_ = id;
   }
 }
@@ -241,6 +226,7 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   adapter.entityId_ = id;
   adapters_.insert(&adapter);
   adapters_.expect({id.value + entityIdStep});  // whichever end issued this one, that is its next
+  mostAdapters_ = std::max<std::size_t>(mostAdapters_, adapters_.size());
 }
 
 Ptr<StreamAdapter> Demuxer::reactorDel(EntityId id) noexcept {
@@ -269,8 +255,9 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
 }
 
 void Demuxer::forgetOtherName(StreamAdapter& adapter) noexcept {
-  if (EntityId const other = std::exchange(adapter.otherEntityId_, {}); other != EntityId::none()) {
-    otherNames_.erase(other);
+  if (EntityId const other = std::exchange(adapter.otherEntityId_, {});
+      other != EntityId::none() && names_.filedAs(other) == adapter.entityId_) {
+    names_.release(other);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvane/framework/entity/dir.h"
+#include "orvane/framework/log/names.h"
 #include "orvane/framework/log/stream_adapter.h"
 
 namespace Kiv::NboAttrLog {
@@ -75,24 +76,33 @@ class Demuxer : public PtrInterface {
   /// The adapter that the peer means by `id`, borrowed; or null. It may have another name here.
   StreamAdapter* addressee(EntityId id) const noexcept;
   /// Whether `id` named an entity here that has left since: the peer, which speaks of it, has yet
-  /// to hear of that. It is one that this end issued, or one of the peer's that named a member
-  /// that this end removed.
+  /// to hear of that. It is one that this end issued and let go of, unless its member's removal
+  /// is held back; or one of the peer's whose member this end removed and told the peer of.
   bool hasForgotten(EntityId id) const noexcept;
-  /// `member` leaves the log as this end removes its entity from the collection of `owner`, whose
-  /// adapter then decides whether the removal is sent: `departureIs` says, and gives the
-  /// identifier that the member was filed under. A removal that is not sent leaves the member's
-  /// names to the peer, which may name it again: they are *withheld* until `departedIs`.
-  void departing(StreamAdapter const& owner, StreamAdapter const& member) noexcept;
-  EntityId departureIs(StreamAdapter const& owner, bool isSent) noexcept;
-  /// The member filed under `id`, or that the peer calls `id`, has gone here, and the peer is to
-  /// hear of that: by a removal that this end has sent, or by a member of this end's that takes
-  /// its place there. None of its names names anything here from now on.
-  void departedIs(EntityId id) noexcept;
-  /// The peer has named that member again, and this end holds it as the peer's.
-  void withheldIsNoMore(EntityId filed) noexcept;
+  Names const& names() const noexcept { return names_; }
+
+  // A member's names as it leaves its collection here. See `Names` for the states.
+
+  /// Takes the memory that the names of a member leaving its collection need, before it leaves.
+  /// Raises `std::bad_alloc`, having changed nothing.
+  void makeRoomForDeparture();
+  /// The peer is to hear that the member has gone: by a removal that this end has written or
+  /// will write, or by a member of this end's that takes its place there. None of its names names
+  /// anything here from now on.
+  void departedIs(MemberNames names) noexcept;
+  /// Its removal is held back by the peer's transmission, which may still name it: that puts it
+  /// back.
+  void withheldIs(MemberNames names) noexcept;
+  /// Nothing that the peer says of it can matter any more: it has named the member again, or the
+  /// transmission that held the removal back is over without naming it.
+  void releasedIs(MemberNames names) noexcept;
+
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
-  /// end has announced the entity under an identifier of its own: then `id` names it too.
-  void peerNames(StreamAdapter& adapter, EntityId id);
+  /// end has announced the entity under an identifier of its own: then `id` names it too, and the
+  /// answer is true if `id` is new to it. The peer may then have taken this end's identifier for
+  /// the member, or may have made the member anew and let go of it; announcing the member again
+  /// under its own tells the peer, whichever it did.
+  bool peerNames(StreamAdapter& adapter, EntityId id);
   /// `id` names `adapter` as well, for as long as the adapter is filed.
   void otherNameIs(StreamAdapter& adapter, EntityId id);
   U32 reactorCount() const noexcept { return adapters_.size(); }
@@ -159,6 +169,8 @@ class Demuxer : public PtrInterface {
   void file(StreamAdapter& adapter, EntityId id);
   void forget(StreamAdapter& adapter) noexcept;
   void forgetOtherName(StreamAdapter& adapter) noexcept;
+  bool isOfThisEndsRange(EntityId id) const noexcept;
+  U64 ordinal(EntityId id) const noexcept;  // counted from before this end's first
   /// Drops what the peer has half sent to the entity under `id`.
   void forgetInput(EntityId id) noexcept;
   void holdAsRoot(StreamAdapter& adapter);
@@ -183,18 +195,15 @@ class Demuxer : public PtrInterface {
   EntityId lastEntityId_;
   bool hasSeenPreamble_ = false;
 
+  // Filed by `file`, unfiled by `forget`; each lives as long as its adapter is on the log.
   HashMap<StreamAdapter, EntityId> adapters_;
+  // Made as the peer begins a string or a transmission, dropped as it ends one, or with the
+  // adapter's place on the log.
   HashMap<FlowIn, EntityId> flowIns_;
   HashMap<Transmission, EntityId> transmissions_;
-  std::map<EntityId, EntityId> otherNames_;  // to the one that the adapter is filed under
-  std::set<EntityId> departed_;  // the peer's identifiers of members gone here; see departedIs
-  struct Departing {
-    StreamAdapter const* owner;
-    EntityId filed;
-    EntityId other;
-  };
-  std::vector<Departing> departing_;       // innermost last
-  std::map<EntityId, EntityId> withheld_;  // a name of a member, to the one it was filed under
+  // Every other name: kept by the operations above; emptied by `close`.
+  Names names_;
+  std::size_t mostAdapters_ = 0;  // the most that were filed at once, for the window of `names_`
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
   FlowQueueLink runnable_;

@@ -61,15 +61,35 @@ ValidPtr<Adapter> Entity::kivNboAttrLogSaIs(ReactorFlags, U32, Ptr<NboAttrLog::O
   throwInternalException("an entity of this class cannot be put on an attribute log");
 }
 
+void Entity::kivRoomToLeave() const {
+  for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
+    auto* const owner = reactor->kivRawReactor();
+    if (owner && owner->isStreamAdapter()) {
+      if (NboAttrLog::Demuxer* const demuxer = static_cast<Adapter*>(owner)->streamDemuxer()) {
+        demuxer->makeRoomForDeparture();
+      }
+    }
+  }
+}
+
+void Entity::kivDepartureDecided() const noexcept {
+  for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
+    auto* const owner = reactor->kivRawReactor();
+    if (owner && owner->isStreamAdapter()) {
+      static_cast<Adapter*>(owner)->takeDeparture();
+    }
+  }
+}
+
 void Entity::kivParentGone(Entity const& previous) noexcept {
   // A member that leaves its collection leaves every log, with what the peer was sending it: the
   // peer deletes its own, and an identifier that named it must name nothing from now on.
   while (Ptr<Adapter> const onLog = findAdapter(
              *this, [](Adapter const& adapter) { return adapter.nboAttrLogOut() != nullptr; })) {
-    if (NboAttrLog::Demuxer* const demuxer = onLog->streamDemuxer(); demuxer && onLog->isFiled()) {
+    if (onLog->isFiled()) {
       Ptr<Adapter> const owner = previous.kivNboAttrLogSa(onLog->nboAttrLogOut());
       if (owner && !owner->has(ReactorFlags::applyingReceived)) {
-        demuxer->departing(*owner, *onLog);  // this end removes it
+        owner->departureIs({this, onLog->names()});  // this end removes it
       }
     }
     onLog->doRemountSelf(nullptr);

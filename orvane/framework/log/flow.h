@@ -155,12 +155,15 @@ class Transmission : public PtrInterface {
 
   /// One collection of the entity, and the keys that the peer has named in it, or that are gone
   /// for good. Every other key is in doubt, whether this end had a member there as it opened or
-  /// made one since. The adapter's class chooses how to keep them.
+  /// made one since. Once the peer has given up, the keys in doubt are those that were so then,
+  /// and the record lists those instead, so that it shrinks from then on and never grows. The
+  /// adapter's class chooses how to keep them.
   struct Collection {
     AttributeId id;
     Framing framing;
     Phase phase;
     std::unique_ptr<HashMapGeneric> named;
+    bool listsDoubt = false;  ///< `named` holds the keys in doubt, not those named
   };
 
   explicit Transmission(EntityId entityId) noexcept : entityId_(entityId) {}
@@ -173,7 +176,7 @@ class Transmission : public PtrInterface {
   /// Opens `id` afresh, with nothing named yet.
   Collection& collectionIs(AttributeId id, Framing framing) {
     collectionDel(id);
-    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr});
+    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr, false});
   }
   void collectionDel(AttributeId id) noexcept {
     std::erase_if(collections_, [id](Collection const& each) { return each.id == id; });

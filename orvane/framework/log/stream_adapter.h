@@ -3,6 +3,7 @@
 #include "orvane/framework/entity/relay.h"
 #include "orvane/framework/log/flow.h"
 #include "orvane/framework/log/msg_channel.h"
+#include "orvane/framework/log/names.h"
 #include "orvane/framework/log/out.h"
 #include "orvane/framework/reflect/kiv_attr.h"
 
@@ -130,6 +131,19 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// Raises `ReadOnlyException`. `attr` is null if the types were not registered.
   [[noreturn]] void doThrowReadOnly(KivAttr const* attr) const;
 
+  /// The names of a member that has just left the collection `collection` of this adapter's
+  /// entity, until this adapter has decided whether the peer hears of that.
+  struct Departure {
+    Entity const* member = nullptr;  // borrowed: the removal holds it for as long as it is told
+    NboAttrLog::MemberNames names;
+  };
+  /// Set as the member leaves, and taken by this adapter's handling of its removal, which may find
+  /// none: a member that was not on the log has no names. A slot, not a stack: the adapter is the
+  /// first of the entity's reactors, and so decides before another removal can begin.
+  void departureIs(Departure departure) noexcept { departure_ = departure; }
+  Departure takeDeparture() noexcept { return std::exchange(departure_, {}); }
+  NboAttrLog::MemberNames names() const noexcept { return {entityId_, otherEntityId_}; }
+
   void onZeroReferences() override { leaveLog(); }
   /// Counts a refused local write. Any other failure has lost a change and closes the connection,
   /// so that the next one brings the replica back in step.
@@ -153,6 +167,7 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   SyncMode syncMode_ = SyncMode::unsynchronized;
   EntityId entityId_;
   EntityId otherEntityId_;  // one that names it as well; see Demuxer::peerNames
+  Departure departure_;     // see departureIs
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
   Ptr<NboAttrLog::FlowOut> flowOut_;

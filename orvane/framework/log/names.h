@@ -1,0 +1,95 @@
+#pragma once
+
+#include <vector>
+
+#include "orvane/framework/entity/entity.h"
+
+namespace Kiv::NboAttrLog {
+
+/// The identifiers by which the peer may know one member: the one that it is filed under, and a
+/// second one if both ends announced it at once. Either may be none.
+struct MemberNames {
+  EntityId filed;
+  EntityId other;
+
+  bool operator==(MemberNames const&) const = default;
+};
+
+/// What the identifiers of one log stand for, beyond the adapter that each one is filed under.
+///
+/// Identifiers are never acknowledged, so after a member has gone here the peer may still speak of
+/// it, and one member may have two names. Each identifier is in one state at a time, and one
+/// operation moves it:
+///
+/// | state    | what it is                                             | set by     | ended by |
+/// |----------|--------------------------------------------------------|------------|-----------------|
+/// | other    | a second name of a filed member, `filed` its first     | `otherIs`  | `release` |
+/// | withheld | one of this end's that named a member whose removal    | `withhold` | `release`, |
+/// |          | this end has not sent: the peer may name it again, and |            | `depart` | |
+/// | that puts the member back                              |            |                 | |
+/// departed | one of the peer's that named a member whose removal    | `depart`   | `release`, or |
+/// |          | this end has sent: a naming under it crossed that      |            | the window |
+/// |          | removal                                                |            | |
+///
+/// The other cases need no record. One of this end's that names nothing here is one that this end
+/// has let go of; one of the peer's that names nothing and has not departed is the peer's to use,
+/// as a member withheld under it is. The demultiplexer owns the record, and it ends with the
+/// connection.
+///
+/// A departed name is kept for as long as the peer may still send under it, and that cannot be
+/// known without an acknowledgement. So the record keeps the last ones, at least `minWindow` and
+/// at least twice as many as the most adapters that the log has held at once: beyond that, a
+/// naming of a member that this end removed long ago makes it anew here. Memory follows the model.
+///
+/// Every operation costs O(1) on average. Those that add an entry take no memory of their own
+/// once `reserve` has made room for them, so a change can take what it needs before it is made.
+class Names {
+ public:
+  enum class State : U8 { none, other, withheld, departed };
+  static constexpr std::size_t minWindow = 256;
+
+  State state(EntityId name) const noexcept;
+  /// The identifier under which the member that `name` names as its other name is filed; none if
+  /// it is no other name.
+  EntityId filedAs(EntityId name) const noexcept;
+  std::size_t size() const noexcept { return used_; }
+
+  /// Makes room for `entries` more entries and, for departures, for a window that follows
+  /// `modelSize`, the adapters on the log. Raises `std::bad_alloc`, having changed nothing.
+  void reserve(std::size_t entries, std::size_t modelSize);
+
+  /// `name` names the member filed under `filed` as well. It may take memory.
+  void otherIs(EntityId name, EntityId filed);
+  /// Both need the room that `reserve` made.
+  void withhold(EntityId name) noexcept;
+  void depart(EntityId name) noexcept;
+  /// `name` is in no state any more.
+  void release(EntityId name) noexcept;
+  void clear() noexcept;
+
+ private:
+  struct Entry {
+    EntityId name;  // none in an empty slot
+    State state = State::none;
+    EntityId filed;
+  };
+
+  bool hasRoom() const noexcept;
+  std::size_t slotOf(EntityId name) const noexcept;
+  Entry* find(EntityId name) noexcept;
+  Entry const* find(EntityId name) const noexcept;
+  void grow(std::size_t slots);
+  Entry& add(EntityId name) noexcept;
+  void erase(Entry& entry) noexcept;
+  void forgetOldestDeparture() noexcept;
+
+  // Open addressing with linear probing, at most half full, so that a probe ends soon.
+  std::vector<Entry> slots_;
+  std::size_t used_ = 0;
+  // The departed names, oldest first, in a ring.
+  std::vector<EntityId> departures_;
+  std::size_t oldest_ = 0;
+  std::size_t departureCount_ = 0;
+};
+
+}  // namespace Kiv::NboAttrLog

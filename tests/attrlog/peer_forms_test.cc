@@ -1,0 +1,519 @@
+// Forms that the format allows though our runtime does not send them so: a member made anew in one
+// announcement, a close that follows an abort, an identifier from this end's own range. And what
+// this end sends when its member's removal cuts a transmission short, or when a change reaches the
+// log through the owner's type object or through a flow-out step while the peer's transmission is
+// open.
+//
+// Each row plays one such form, in each framing of the peer's transmission that it applies to.
+// Wherever our runtime can be made to send the form, both ends are real models over a relay: the
+// row compares the whole models and the counts of both, and then each end writes once more, and
+// each write must reach the other.
+
+#include "orvane/model/classes.h"
+#include "tests/attrlog/receiving.h"
+#include "tests/attrlog/relay.h"
+#include "tests/support/snapshot.h"
+#include "tests/support/transcript.h"
+
+namespace Receiving {
+namespace {
+
+using SyncMode = Kiv::StreamAdapter::SyncMode;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+constexpr AttributeId subtree = 259;  ///< of a view
+constexpr AttributeId acl = 261;      ///< of a community
+constexpr char const* collision = "a local change collided with a transmission from the peer";
+
+/// How the writer frames the transmission that a row plays in: none, a full transmission of one
+/// collection between markers, or of all of them within a synchronisation mode.
+enum class Framing { none, markers, mode };
+
+char const* nameOf(Framing framing) {
+  return framing == Framing::none ? "none" : framing == Framing::markers ? "markers" : "mode";
+}
+
+/// A member `name` of one collection of the configuration, made with something inside it.
+struct Member {
+  char const* what;
+  AttributeId collection;
+  char const* attribute;  ///< the collection's name, for the type object
+  void (*make)(Snmp::Config& config, char const* name);
+  void (*del)(Snmp::Config& config, char const* name);
+  void (*notify)(Snmp::Config& config, char const* name);
+  Ptr<Kiv::Entity> (*find)(Snmp::Config const& config, char const* name);
+  /// Makes the member first if there is none. The writer's write differs from the replica's.
+  void (*write)(Snmp::Config& config, char const* name, bool byWriter);
+};
+
+Member const members[] = {
+    {"a view", view, "view",
+     [](Snmp::Config& c, char const* name) {
+       c.viewIs(name)->subtreeIs({"1.3", Snmp::included});
+     },
+     [](Snmp::Config& c, char const* name) { c.viewDel(name); },
+     [](Snmp::Config& c, char const* name) { c.viewNotify(name); },
+     [](Snmp::Config const& c, char const* name) -> Ptr<Kiv::Entity> { return c.view(name); },
+     [](Snmp::Config& c, char const* name, bool byWriter) {
+       c.viewIs(name)->subtreeIs({byWriter ? "1.3.1" : "1.3.2", Snmp::included});
+     }},
+    {"a community", community, "community",
+     [](Snmp::Config& c, char const* name) { c.communityIs(name)->aclIs("a"); },
+     [](Snmp::Config& c, char const* name) { c.communityDel(name); },
+     [](Snmp::Config& c, char const* name) { c.communityNotify(name); },
+     [](Snmp::Config const& c, char const* name) -> Ptr<Kiv::Entity> { return c.community(name); },
+     [](Snmp::Config& c, char const* name, bool byWriter) {
+       c.communityIs(name)->aclIs(byWriter ? "w" : "r");
+     }},
+    // A member with members of its own, which have identifiers of their own: the write reaches
+    // one of them.
+    {"a notification config", notificationConfig, "notificationConfig",
+     [](Snmp::Config& c, char const* name) {
+       c.notificationConfigIs(name, "")->notificationIs("s1", "");
+     },
+     [](Snmp::Config& c, char const* name) { c.notificationConfigDel(name); },
+     [](Snmp::Config& c, char const* name) { c.notificationConfigNotify(name); },
+     [](Snmp::Config const& c, char const* name) -> Ptr<Kiv::Entity> {
+       return c.notificationConfig(name);
+     },
+     [](Snmp::Config& c, char const* name, bool byWriter) {
+       c.notificationConfigIs(name, "")->notificationIs("s1", "")->enabledIs(
+           byWriter ? Snmp::notifEnabled : Snmp::notifDisabled);
+     }},
+};
+
+/// A writer and its replica, in step over a relay, each with a real model.
+struct Ends : Support::Relay {
+  explicit Ends(std::function<void(Snmp::Config&)> const& fill) {
+    fill(*source);
+    writer->publish(source);
+    settle();
+    replicaRoot = replica->dir()->entity<Snmp::Config>("snmp");
+  }
+
+  Kiv::StreamAdapter& writers() const { return *source->kivNboAttrLogSa(writer->out()); }
+
+  /// The writer writes a frame of a synchronisation mode.
+  void modeIs(SyncMode mode) const {
+    Kiv::NboAttrLog::writeMessage(writer->out(), {writers().entityId(), Kiv::FwkAttr::syncMode},
+                                  mode);
+  }
+
+  void open(Framing framing, AttributeId collection) const {
+    if (framing == Framing::markers) {
+      writers().sendTransactionMarker(collection, Marker::open, 0);
+    } else if (framing == Framing::mode) {
+      modeIs(SyncMode::synchronizing);
+    }
+  }
+
+  void close(Framing framing, AttributeId collection) const {
+    if (framing == Framing::markers) {
+      writers().sendTransactionMarker(collection, Marker::close, 0);
+    } else if (framing == Framing::mode) {
+      modeIs(SyncMode::synchronized);
+    }
+  }
+
+  /// The writer names each member of what `framing` opens, whole, as a full transmission does:
+  /// every member of `collection`, or under a mode of every collection, but the one whose key
+  /// shows as `except`.
+  void name(Framing framing, AttributeId collection, std::string const& except = {}) const {
+    writers().syncModeIs(SyncMode::synchronizing);
+    Snmp::forEach(Snmp::allAttributes<Snmp::Config>(), [&]<class Attr>(Attr) {
+      if constexpr (Attr::shape == Snmp::Shape::collection) {
+        if (framing == Framing::mode || (framing == Framing::markers && Attr::id == collection)) {
+          std::vector<typename Attr::Key> keys;
+          for (auto const& each : Attr::map(*source)) {
+            if (Support::shown(each->fwkKey()) != except) {
+              keys.push_back(each->fwkKey());
+            }
+          }
+          for (auto const& key : keys) {
+            Kiv::announce<Attr>(*source, key);
+          }
+        }
+      }
+    });
+    writers().syncModeIs(SyncMode::unsynchronized);
+  }
+
+  /// The writer deletes `name` and the replica does not hear of it.
+  void forget(Member const& member, char const* name) {
+    losesDeletions = true;
+    member.del(*source, name);
+    settle();
+    losesDeletions = false;
+  }
+
+  /// Once all is quiet the ends are equal, and so they stay as each writes once more: each write
+  /// reaches the other. The writer has refused nothing and met no unknown entity.
+  void expectInStep(std::function<void(Snmp::Config& config, bool byWriter)> const& write,
+                    U64 refusals = 0) {
+    settle();
+    EXPECT_EQ(Support::difference(*source, *replicaRoot), "");
+    for (bool const byWriter : {true, false}) {
+      write(byWriter ? *source : *replicaRoot, byWriter);
+      settle();
+      EXPECT_EQ(Support::difference(*source, *replicaRoot), "")
+          << (byWriter ? "the writer's write" : "the replica's write");
+    }
+    for (Ptr<Kiv::Connection> const& end : {writer, replica}) {
+      SCOPED_TRACE(end == writer ? "the writer" : "the replica");
+      U64 const refused = end == replica ? refusals : 0;
+      EXPECT_TRUE(end->isOpen()) << end->lastError();
+      EXPECT_EQ(end->refusedMessages(), refused) << end->lastError();
+      EXPECT_EQ(end->lastError(), refused == 0 ? "" : collision);
+      EXPECT_EQ(end->unknownEntities(), 0U);
+      EXPECT_FALSE(end->demuxer().hasFlowOut());
+      EXPECT_FALSE(end->demuxer().hasIncompleteInput());
+    }
+  }
+
+  Ptr<Snmp::Config> source = Snmp::configFactory("snmp");
+  Ptr<Snmp::Config> replicaRoot;
+};
+
+std::string shownName(char const* name) { return Support::shown(Kiv::Name(name)); }
+
+void makeB(Snmp::Config& config) {
+  for (Member const& member : members) {
+    member.make(config, "b");
+  }
+}
+
+// The writer deletes a member and makes it anew under the same key, and tells of both in one
+// announcement under a new identifier, as a peer does that merges the changes of one key: no
+// removal is written, and the writer forgets the old identifier as if the replica had removed it.
+// The replica, which has announced a member under an identifier of its own, goes on sending under
+// it, answers to the writer's as well, and announces the member under its own again at once, so
+// that the writer knows that identifier names its member.
+void madeAnewInOneAnnouncement(Framing framing) {
+  for (Member const& member : members) {
+    for (bool const byReplica : {true, false}) {
+      SCOPED_TRACE(std::string(member.what) +
+                   (byReplica ? " made by the replica" : " made by the writer"));
+      Ends ends(makeB);
+      member.make(byReplica ? *ends.replicaRoot : *ends.source, "n");
+      ends.settle();
+      ASSERT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+
+      ends.open(framing, member.collection);
+      ends.name(framing, member.collection);
+      {
+        Kiv::ScopedFlag const merged(ends.writers().kiv_bitSet(),
+                                     Kiv::ReactorFlags::applyingReceived);
+        member.del(*ends.source, "n");
+      }
+      member.make(*ends.source, "n");
+      ends.close(framing, member.collection);
+      ends.expectInStep(
+          [&](Snmp::Config& config, bool byWriter) { member.write(config, "n", byWriter); });
+    }
+  }
+}
+
+// The writer opens a collection, names some of its members and gives up with an abort. What the
+// replica then makes at a new key is its own, kept and sent; a member that was there at the open
+// and has not been named stays in doubt, so a write to it is refused. A close without a new open
+// deletes what is still in doubt of the aborted transmission, as the writer has left it out, but
+// not what the replica made after the abort.
+void afterThePeersAbort(Framing /*markers*/) {
+  for (Member const& member : members) {
+    SCOPED_TRACE(member.what);
+    Ends ends([&](Snmp::Config& c) {
+      for (char const* name : {"a", "b", "c"}) {
+        member.make(c, name);
+      }
+    });
+    ends.forget(member, "c");
+    ends.writers().sendTransactionMarker(member.collection, Marker::open, 0);
+    ends.name(Framing::markers, member.collection, shownName("a"));  // b alone: a and c are left
+    ends.writers().sendTransactionMarker(member.collection, Marker::abort, 0);
+    ends.settle();
+
+    member.make(*ends.replicaRoot, "new");
+    ends.settle();
+    EXPECT_TRUE(member.find(*ends.source, "new")) << "not sent";
+    EXPECT_EQ(ends.replica->refusedMessages(), 0U) << ends.replica->lastError();
+
+    Support::Snapshot const writersBefore = Support::snapshot(*ends.source);
+    Support::Snapshot const replicasBefore = Support::snapshot(*ends.replicaRoot);
+    member.write(*ends.replicaRoot, "a", false);
+    ends.settle();
+    EXPECT_EQ(ends.replica->refusedMessages(), 1U);
+    EXPECT_NE(Support::difference(replicasBefore, Support::snapshot(*ends.replicaRoot)), "");
+    EXPECT_EQ(Support::difference(writersBefore, Support::snapshot(*ends.source)), "")
+        << "a write to a member in doubt was sent";
+
+    ends.forget(member, "a");  // the writer, which closes without naming a, has none
+    ends.writers().sendTransactionMarker(member.collection, Marker::close, 0);
+    ends.settle();
+    EXPECT_FALSE(member.find(*ends.replicaRoot, "a"));
+    EXPECT_FALSE(member.find(*ends.replicaRoot, "c"));
+    EXPECT_TRUE(member.find(*ends.replicaRoot, "b"));
+    EXPECT_TRUE(member.find(*ends.replicaRoot, "new")) << "swept";
+    ends.expectInStep(
+        [&](Snmp::Config& config, bool byWriter) { member.write(config, "new", byWriter); }, 1);
+  }
+}
+
+// The peer announces a member under an identifier from this end's range that this end has not
+// issued. This end takes the member for the peer's, and once it has left, never issues that
+// identifier: a late frame for it is the removed member's, and reaches nothing.
+void anIdentifierOfThisEndsRangeNotIssuedYet(Framing framing) {
+  Receiver at;  // the accepting end, which issues 3, 7, 11 and so on
+  at.config->communityIs("x");
+  at.config->communityIs("y");
+  Kiv::NboAttrLog::Demuxer const& demuxer = at.connection.demuxer();
+  ASSERT_TRUE(demuxer.isIssuedHere({7}) && !demuxer.isIssuedHere({11}));
+  EntityId const stray{11};
+
+  std::vector<Frame> frames;
+  if (framing == Framing::markers) {
+    frames.push_back(marker(root, community, Marker::open));
+  } else if (framing == Framing::mode) {
+    frames.push_back(message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronizing)));
+  }
+  if (framing != Framing::none) {
+    frames.push_back(member(root, community, text("x"), {3}));
+    frames.push_back(member(root, community, text("y"), {7}));
+  }
+  frames.push_back(member(root, community, text("p"), stray));
+  if (framing == Framing::markers) {
+    frames.push_back(marker(root, community, Marker::close));
+  } else if (framing == Framing::mode) {
+    frames.push_back(message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronized)));
+  }
+  for (Frame const& frame : frames) {
+    at.peer.send(frame);
+  }
+  at.peer.receive();
+  ASSERT_TRUE(at.config->community("p"));
+  ASSERT_TRUE(demuxer.reactor(stray));
+  EXPECT_EQ(demuxer.reactor(stray)->kivNotifierEntity(), at.config->community("p").ptr());
+
+  at.config->communityDel("p");
+  for (char const* name : {"q1", "q2", "q3"}) {
+    at.config->communityIs(name);
+  }
+  Support::Transcript transcript;
+  transcript.classIs(root, Snmp::Config::_fwkType());
+  std::vector<std::string> announced;
+  for (std::string const& line : transcript.lines(at.peer.receive())) {
+    if (line.find("community('q") != std::string::npos) {
+      announced.push_back(line);
+    }
+  }
+  EXPECT_EQ(announced.size(), 3U);
+  EXPECT_THAT(announced, Not(Contains(EndsWith(" is #11"))));
+
+  Support::Snapshot const before = Support::snapshot(*at.config);
+  at.send({wholeString(stray, acl, "late")});
+  EXPECT_EQ(Support::difference(before, Support::snapshot(*at.config)), "");
+  EXPECT_EQ(at.connection.unknownEntities(), 1U);
+  EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
+  EXPECT_EQ(at.connection.refusedMessages(), 0U) << at.connection.lastError();
+  EXPECT_FALSE(demuxer.hasIncompleteInput());
+}
+
+// A view with many long subtrees goes out whole in a flow-out, which the stalled replica leaves
+// paused within the subtrees. The view's removal there ends that transmission with an abort, so
+// that the writer drops what it had half received rather than sweeping what had yet to come.
+void aTransmissionCutShortByItsMembersRemoval(Framing /*none*/) {
+  Ends ends([](Snmp::Config& c) { c.viewIs("b")->subtreeIs({"1.3", Snmp::included}); });
+  ends.stalls = true;
+  auto const big = ends.replicaRoot->viewIs("big");
+  for (int i = 0; i < 600; ++i) {
+    std::string root = "1.3.6.1.4.1." + std::to_string(i);
+    while (root.size() < 500) {
+      root += ".1";
+    }
+    big->subtreeIs({root, Snmp::included});
+  }
+  ends.settle();
+  Ptr<Kiv::StreamAdapter> const adapter = big->kivNboAttrLogSa(ends.replica->out());
+  ASSERT_TRUE(adapter && adapter->flowOut());
+  ASSERT_EQ(adapter->flowOut()->attrId(), subtree);
+  ASSERT_TRUE(adapter->flowOut()->bookmark().has_value()) << "not paused within the subtrees";
+  EntityId const id = adapter->entityId();
+
+  ends.replicaRoot->viewDel("big");
+  ends.stalls = false;
+  ends.settle();
+  std::vector<std::string> markers;
+  for (Frame const& frame : ends.replicaWrote()) {
+    if (frame.header.entityId == id && frame.header.code == Header::transactionMarker) {
+      EXPECT_EQ(frame.header.attributeId, subtree);
+      markers.emplace_back(
+          std::array{"open", "abort", "close"}.at(static_cast<std::size_t>(frame.payload.at(0))));
+    }
+  }
+  EXPECT_THAT(markers, ElementsAre("open", "abort"));
+  EXPECT_FALSE(ends.source->view("big"));
+  ends.expectInStep([](Snmp::Config& config, bool byWriter) {
+    config.view("b")->subtreeIs({byWriter ? "1.3.1" : "1.3.2", Snmp::included});
+  });
+}
+
+// The writer's transmission has not named a member that the replica deletes and makes anew: both
+// are held back, and the removal is owed. The owner's type object, asked to put the new member on
+// the log, decides as a setter does: it holds it back and counts that, and writes nothing ahead of
+// the owed removal. The writer then names the member, or it is one that the writer had deleted
+// unheard and never names.
+void aMemberPutOnTheLogByItsOwnersType(Framing framing) {
+  for (Member const& member : members) {
+    for (bool const isStale : {false, true}) {
+      SCOPED_TRACE(std::string(member.what) + (isStale ? ", deleted by the writer unheard" : ""));
+      Ends ends([&](Snmp::Config& c) {
+        makeB(c);
+        member.make(c, "n");
+      });
+      if (isStale) {
+        ends.forget(member, "n");
+      }
+      ends.open(framing, member.collection);
+      ends.name(framing, member.collection, shownName("n"));
+      ends.settle();
+      member.del(*ends.replicaRoot, "n");
+      member.make(*ends.replicaRoot, "n");
+      ends.settle();
+      ends.replicaWrote();  // what went before
+
+      Support::Transcript transcript;
+      transcript.classIs(ends.writers().entityId(), Snmp::Config::_fwkType());
+      U64 const refused = ends.replica->refusedMessages();
+      Kiv::KivType const* const type = Snmp::Config::_fwkType();
+      EXPECT_NO_THROW(type->childAttrLogIs(
+          type->attr(member.attribute), member.find(*ends.replicaRoot, "n"), ends.replica->out()));
+      EXPECT_EQ(ends.replica->refusedMessages(), refused + 1);
+      ends.settle();
+      EXPECT_THAT(transcript.lines(ends.replicaWrote()), IsEmpty())
+          << "written ahead of the owed removal";
+
+      if (!isStale) {
+        ends.writers().syncModeIs(SyncMode::synchronizing);
+        member.notify(*ends.source, "n");  // whole, as a full transmission names it
+        ends.writers().syncModeIs(SyncMode::unsynchronized);
+      }
+      ends.close(framing, member.collection);
+      ends.expectInStep(
+          [&](Snmp::Config& config, bool byWriter) { member.write(config, "n", byWriter); },
+          refused + 1);
+    }
+  }
+}
+
+/// When the writer names the key that the replica has marked in its flow-out.
+enum class Naming { never, afterTheStep, beforeTheStep };
+
+// The replica, stalled, marks a key in its flow-out; the writer's transmission opens before the
+// flow-out runs. A step of the flow-out is held back like a setter's change while the writer may
+// still name the key, and sends the key once the writer has named it, without waiting for the
+// close. What it held back goes once the key is named, or once the close has decided it.
+void aFlowOutStepDecidesEachKey(Framing framing) {
+  for (Naming const naming : {Naming::never, Naming::afterTheStep, Naming::beforeTheStep}) {
+    SCOPED_TRACE(naming == Naming::never          ? "never named"
+                 : naming == Naming::afterTheStep ? "named after the step"
+                                                  : "named before the step");
+    Ends ends([](Snmp::Config& c) {
+      c.communityIs("b");
+      c.vrfIs("blue", false);
+      c.vrfIs("stale", false);
+    });
+    L3::VrfName const key(naming == Naming::never ? "stale" : "blue");
+    if (naming == Naming::never) {
+      ends.losesDeletions = true;
+      ends.source->vrfDel(key);
+      ends.settle();
+      ends.losesDeletions = false;
+    }
+    ends.stalls = true;
+    ends.replicaRoot->contactIs(std::string(400'000, 'r'));  // what follows waits for the flow-out
+    ends.settle();
+    ends.replicaRoot->vrfIs(key, true);
+    ASSERT_TRUE(ends.replicaRoot->kivNboAttrLogSa(ends.replica->out())->flowOut());
+
+    ends.open(framing, vrf);
+    ends.name(framing, vrf, naming == Naming::beforeTheStep ? "" : Support::shown(key));
+    ends.settle();
+    ends.replicaWrote();  // nothing, while it stalls
+    ends.stalls = false;
+    ends.settle();
+    Support::Transcript transcript;
+    transcript.classIs(ends.writers().entityId(), Snmp::Config::_fwkType());
+    Support::Lines const lines = transcript.lines(ends.replicaWrote());
+    auto const ofKey = Contains(HasSubstr("vrf(" + Support::shown(key) + ")"));
+    if (naming == Naming::beforeTheStep) {
+      EXPECT_THAT(lines, ofKey) << "it waited for the close";
+    } else {
+      EXPECT_THAT(lines, Not(ofKey)) << "sent while the writer may still name it";
+    }
+
+    if (naming == Naming::afterTheStep) {
+      ends.source->vrfNotify(key);
+    }
+    ends.close(framing, vrf);
+    ends.expectInStep([&](Snmp::Config& config, bool byWriter) { config.vrfIs(key, byWriter); });
+  }
+}
+
+struct Row {
+  char const* name;
+  std::vector<Framing> framings;
+  void (*play)(Framing framing);
+};
+
+Row const rows[] = {
+    {"AMemberMadeAnewInOneAnnouncement",
+     {Framing::none, Framing::markers, Framing::mode},
+     madeAnewInOneAnnouncement},
+    {"AfterThePeersAbort", {Framing::markers}, afterThePeersAbort},
+    {"AnIdentifierOfThisEndsRangeNotIssuedYet",
+     {Framing::none, Framing::markers, Framing::mode},
+     anIdentifierOfThisEndsRangeNotIssuedYet},
+    {"ATransmissionCutShortByItsMembersRemoval",
+     {Framing::none},
+     aTransmissionCutShortByItsMembersRemoval},
+    {"AMemberPutOnTheLogByItsOwnersType",
+     {Framing::markers, Framing::mode},
+     aMemberPutOnTheLogByItsOwnersType},
+    {"AFlowOutStepDecidesEachKey", {Framing::markers, Framing::mode}, aFlowOutStepDecidesEachKey},
+};
+
+struct Case {
+  Row const* row;
+  Framing framing;
+};
+
+void PrintTo(Case const& c, std::ostream* out) {
+  *out << c.row->name << " in framing " << nameOf(c.framing);
+}
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (Row const& row : rows) {
+    for (Framing const framing : row.framings) {
+      all.push_back({&row, framing});
+    }
+  }
+  return all;
+}
+
+class PeerForms : public testing::TestWithParam<Case> {};
+
+TEST_P(PeerForms, LeaveBothEndsInStep) { GetParam().row->play(GetParam().framing); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PeerForms, testing::ValuesIn(cases()),
+                         [](testing::TestParamInfo<Case> const& param) {
+                           return std::string(param.param.row->name) + "_" +
+                                  nameOf(param.param.framing);
+                         });
+
+}  // namespace
+}  // namespace Receiving
