@@ -107,8 +107,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if (!open) {
       return Standing::named;
     }
-    bool const isListed = open->named && (*namedKeys(*open))[*static_cast<Key const*>(key)];
-    if (isListed != open->listsDoubt) {
+    auto const* const listed =
+        open->named ? (*namedKeys(*open))[*static_cast<Key const*>(key)] : nullptr;
+    // Open, the record lists each key that was there as it opened, and which of them it has named.
+    bool const isInDoubt = open->listsDoubt ? listed != nullptr : !listed || !listed->value();
+    if (!isInDoubt) {
       return Standing::named;
     }
     return open->phase == Phase::closing ? Standing::closing : Standing::inDoubt;
@@ -125,7 +128,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void markMembers(StateAdapter& adapter,
                    StateAdapter::Transmission::Collection& open) const override {
-    open.named = std::make_unique<NamedKeys>();
+    auto keys = std::make_unique<NamedKeys>();
+    for (auto const& member : mapOf(adapter)) {
+      keys->valueIs(member->fwkKey(), false);  // marked: there as it opened, not named yet
+    }
+    open.named = std::move(keys);
     attachMembers(adapter);
   }
 
@@ -160,12 +167,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void transmissionEnds(StateAdapter& adapter,
                         StateAdapter::Transmission::Collection* givenUp) const override {
-    if (givenUp && !givenUp->listsDoubt) {
-      // What was in doubt as the peer gave up stays so, and nothing else comes to be.
+    if (givenUp && !givenUp->listsDoubt && givenUp->named) {
+      // What was marked as it opened and has not been named stays in doubt, and nothing else.
       auto doubtful = std::make_unique<NamedKeys>();
-      for (auto const& member : mapOf(adapter)) {
-        if (standing(adapter, &member->fwkKey()) == Standing::inDoubt) {
-          doubtful->valueIs(member->fwkKey(), true);
+      for (auto const& entry : *namedKeys(*givenUp)) {
+        if (!entry->value()) {
+          doubtful->valueIs(entry->fwkKey(), true);
         }
       }
       givenUp->named = std::move(doubtful);
@@ -173,6 +180,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     if constexpr (Attr::ofEntities) {
       adapter.heldBackRemovalsEnd<Key>(position());
+    }
+  }
+
+  void collectOwedNames(StateAdapter const& adapter,
+                        std::vector<Kiv::EntityId>& into) const override {
+    if constexpr (Attr::ofEntities) {
+      adapter.collectOwedNames<Key>(position(), into);
     }
   }
 

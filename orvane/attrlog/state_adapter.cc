@@ -57,8 +57,24 @@ void StateAdapter::doRemountSelf(Ptr<Out> const& out) {
       collectionReplicator(attribute->id()).detachMembers(*this);
     }
   }
-  owedRemovals_.reset();  // the peer on another log learns the state afresh
   KivNboAttrLogSa::doRemountSelf(out);
+}
+
+void StateAdapter::leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept {
+  // What it owed goes with it, and the peer on another log learns the state afresh: the names
+  // withheld for those removals are nobody's now.
+  if (owedRemovals_) {
+    std::vector<Kiv::EntityId> owed;
+    try {
+      collectOwedNames(owed);
+    } catch (...) {
+      demuxer.failWithCurrentException();  // which forgets every name
+    }
+    for (Kiv::EntityId const name : owed) {
+      demuxer.releasedIs({name, {}});
+    }
+    owedRemovals_.reset();
+  }
 }
 
 StateAdapter::Kiv_BitSet StateAdapter::memberFlags() const noexcept {
@@ -151,6 +167,14 @@ bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
       adapter->doThis();
     }
   });
+}
+
+void StateAdapter::collectOwedNames(std::vector<Kiv::EntityId>& into) const {
+  for (Replicator const* const attribute : class_.replicators) {
+    if (attribute->kind() == Replicator::Kind::members) {
+      collectionReplicator(attribute->id()).collectOwedNames(*this, into);
+    }
+  }
 }
 
 void StateAdapter::announceChild(AttributeId id, Kiv::Entity& member, Kiv_BitSet flags) {

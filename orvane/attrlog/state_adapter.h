@@ -26,6 +26,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void doSerializeOrphan() override;
   /// The adapters of member entities leave the old log too.
   void doRemountSelf(Kiv::Ptr<Out> const& out) override;
+  void leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept override;
   /// On the peer's behalf, entering `synchronizing` opens a full transmission of every collection,
   /// and any other mode closes it.
   void syncModeIs(SyncMode mode) override;
@@ -127,6 +128,16 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// The transmission of the collection at `position` that held removals back is over.
   template <class Key>
   void heldBackRemovalsEnd(int position);
+  void collectOwedNames(std::vector<Kiv::EntityId>& into) const override;
+  template <class Key>
+  void collectOwedNames(int position, std::vector<Kiv::EntityId>& into) const {
+    if (auto const* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr) {
+      for (auto const& owed : *keys) {
+        into.push_back(owed->value().names.filed);
+        into.push_back(owed->value().names.other);
+      }
+    }
+  }
 
   FlowRecord* flowRecord() const noexcept { return static_cast<FlowRecord*>(flowOut().ptr()); }
   /// The flow-out; if there is none, a new one with nothing due that will begin at `id`.

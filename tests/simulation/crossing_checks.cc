@@ -138,7 +138,6 @@ std::optional<Crossing::Window> Crossing::windowAround(Write const& write) const
     if (!open) {
       continue;
     }
-    bool const isItsMember = level + 1 == write.chain.size() && write.isMember;
     bool const wasThere = std::ranges::find(open->members, step.member) != open->members.end() &&
                           !wasRemadeSince(step.member, open->time, write.time);
     if (timeline_.isAbortedBefore(*open, seen)) {
@@ -149,9 +148,6 @@ std::optional<Crossing::Window> Crossing::windowAround(Write const& write) const
                           brief(step.member)};
       }
       continue;
-    }
-    if (isItsMember && !open->byMode) {
-      return Window{"in a window of markers", "while " + brief(step.collection) + " was open"};
     }
     if (!timeline_.isNamed(step.member, write.connection, open->time, seen)) {
       return Window{wasThere ? "in a window, in doubt since the opening"
@@ -227,10 +223,24 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
 Kiv::U64 Crossing::receiptOf(Write const& write) const {
   // The frame that carries the write's state to the writer: a value, a member or its removal at
   // the write's spot. A string sent in parts has reached the writer with its last part.
+  // A member or a value made, or made anew, is carried by its announcement; one deleted, by
+  // its removal, or by the close of a full transmission of its collection, which leaves it out.
+  bool const leavesOne = write.intended != "nothing";
+  std::string const collection = write.isMember ? write.chain.back().collection : "";
   auto const carriesIt = [&](Arrival const& arrival) {
     return std::ranges::any_of(arrival.events, [&](Event const& event) {
-      return event.path == write.spot && event.kind != Event::Kind::chunk &&
-             event.kind != Event::Kind::opened && event.kind != Event::Kind::closed;
+      if (write.isMember && !leavesOne && event.kind == Event::Kind::closed &&
+          event.path == collection) {
+        return true;
+      }
+      if (event.path != write.spot) {
+        return false;
+      }
+      if (!write.isMember) {
+        return event.kind == Event::Kind::attribute || event.kind == Event::Kind::abandoned;
+      }
+      return leavesOne ? event.kind == Event::Kind::announced || event.kind == Event::Kind::named
+                       : event.kind == Event::Kind::removed;
     });
   };
   for (Arrival const& arrival : arrivals_) {

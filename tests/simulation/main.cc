@@ -156,6 +156,7 @@ std::optional<Seed> parse(std::string_view text) {
 }  // namespace Simulation
 
 int main(int argc, char** argv) {
+  Kiv::NboAttrLog::checksInvariants = true;  // every relation between the records, at every frame
   using Simulation::Storms;
   auto const first = Simulation::parse(argc == 3 || argc == 4 ? argv[1] : "");
   auto const count = Simulation::parse(argc == 3 || argc == 4 ? argv[2] : "");

@@ -62,6 +62,7 @@ void Demuxer::close() noexcept {
   names_.clear();
   adapters_.clear();
   std::exchange(roots_, {}).clear();
+  checkInvariantsIfAsked();
 }
 
 void Demuxer::errorIs(std::string_view reason) noexcept {

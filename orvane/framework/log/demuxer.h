@@ -22,6 +22,11 @@ struct Access {
   static constexpr Access shared() { return {true, true}; }
 };
 
+/// Whether every demultiplexer checks the relations between its records after each frame, each
+/// flow-out step and its close, and stops the process if one does not hold. On in builds with
+/// `ORVANE_CHECKS_INVARIANTS`, as the sanitizers' are, and wherever a program switches it on.
+extern bool checksInvariants;
+
 /// What the owner of a log decides.
 struct Options {
   End end;
@@ -117,6 +122,9 @@ class Demuxer : public PtrInterface {
   /// The identifier of `entity`, which is announced as a root unless it is on the log already.
   EntityId publish(Entity& entity);
 
+  /// Stops the process if a relation between its records does not hold. See `checksInvariants`.
+  void checkInvariants() const noexcept;
+
   // Input.
 
   /// Where to put bytes from the peer, and how many were put there.
@@ -163,6 +171,11 @@ class Demuxer : public PtrInterface {
   };
 
   void errorIs(std::string_view reason) noexcept;
+  void checkInvariantsIfAsked() const noexcept {
+    if (checksInvariants) [[unlikely]] {
+      checkInvariants();
+    }
+  }
 
   EntityId newEntityId() noexcept;
   ReactorFlags rootFlags() const noexcept;

@@ -23,6 +23,7 @@ void Demuxer::runFlowOuts() noexcept {
   try {
     while (hasRunnableFlowOut() && out_->hasRoomForChunk()) {
       step(static_cast<FlowOut&>(*runnable_.next()));
+      checkInvariantsIfAsked();
     }
   } catch (...) {
     failWithCurrentException();

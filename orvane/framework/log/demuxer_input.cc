@@ -125,6 +125,7 @@ bool Demuxer::applyNextFrame() {
     countRefusal(refusal.what());
   }
   buffer.consume(lengthSize + length);
+  checkInvariantsIfAsked();
   return true;
 }
 

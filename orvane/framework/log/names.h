@@ -53,6 +53,15 @@ class Names {
   /// it is no other name.
   EntityId filedAs(EntityId name) const noexcept;
   std::size_t size() const noexcept { return used_; }
+  /// Calls `visit(name, state, filed)` for each entry.
+  template <class Visit>
+  void forEach(Visit const& visit) const {
+    for (Entry const& entry : slots_) {
+      if (entry.name != EntityId::none()) {
+        visit(entry.name, entry.state, entry.filed);
+      }
+    }
+  }
 
   /// Makes room for `entries` more entries and, for departures, for a window that follows
   /// `modelSize`, the adapters on the log. Raises `std::bad_alloc`, having changed nothing.

@@ -70,6 +70,9 @@ void StreamAdapter::leaveLog() noexcept {
   if (demuxer && flowOut_ && isFiled() && !has(Flag::unannounced)) {
     endWhatIsHalfSent(*demuxer);
   }
+  if (demuxer && demuxer->isOpen()) {
+    leavingLog(*demuxer);
+  }
   // First, since letting go of a root can run reactors, which must find it off the log.
   out_ = nullptr;
   wholeFlowOutFollows_ = false;

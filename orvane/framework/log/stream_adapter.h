@@ -143,8 +143,13 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   void departureIs(Departure departure) noexcept { departure_ = departure; }
   Departure takeDeparture() noexcept { return std::exchange(departure_, {}); }
   NboAttrLog::MemberNames names() const noexcept { return {entityId_, otherEntityId_}; }
+  /// The names of the members whose removal this adapter owes the peer, for the checks of
+  /// `Demuxer::checkInvariants`.
+  virtual void collectOwedNames(std::vector<EntityId>& into) const { static_cast<void>(into); }
 
   void onZeroReferences() override { leaveLog(); }
+  /// Told as it leaves an open log, before the log forgets it.
+  virtual void leavingLog(NboAttrLog::Demuxer& demuxer) noexcept { static_cast<void>(demuxer); }
   /// Counts a refused local write. Any other failure has lost a change and closes the connection,
   /// so that the next one brings the replica back in step.
   void onNotificationException(AttributeId id) override;
@@ -167,7 +172,9 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   SyncMode syncMode_ = SyncMode::unsynchronized;
   EntityId entityId_;
   EntityId otherEntityId_;  // one that names it as well; see Demuxer::peerNames
-  Departure departure_;     // see departureIs
+  // Set by `departureIs` as a member leaves; taken by the owner's removal, or dropped once the
+  // removal has been told (`Entity::kivDepartureDecided`). Empty outside a removal.
+  Departure departure_;
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
   Ptr<NboAttrLog::FlowOut> flowOut_;

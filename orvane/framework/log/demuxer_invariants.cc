@@ -1,0 +1,67 @@
+// The relations between a demultiplexer's records, checked where a program asks for it.
+
+#include <algorithm>
+#include <vector>
+
+#include "orvane/framework/log/demuxer.h"
+
+namespace Kiv::NboAttrLog {
+
+#ifdef ORVANE_CHECKS_INVARIANTS
+bool checksInvariants = true;
+#else
+bool checksInvariants = false;
+#endif
+
+namespace {
+
+void check(bool holds, char const* relation, int line) noexcept {
+  require(holds, relation, "Kiv/NboAttrLogDemuxer", line);
+}
+
+}  // namespace
+
+void Demuxer::checkInvariants() const noexcept {
+  if (!isOpen()) {
+    // Nothing of what the peer opened outlives the connection, nor any name.
+    check(adapters_.empty() && flowIns_.empty() && transmissions_.empty() && names_.size() == 0,
+          "a closed log keeps nothing", __LINE__);
+    return;
+  }
+  std::vector<EntityId> owed;
+  std::size_t others = 0;
+  for (Ptr<StreamAdapter> const& adapter : adapters_) {
+    // The scoped flags are clear outside their scopes, and so is a departure.
+    check(!adapter->has(ReactorFlags::applyingReceived | ReactorFlags::resending |
+                        ReactorFlags::inFlowOutStep | ReactorFlags::changingSyncMode),
+          "no scoped flag outside its scope", __LINE__);
+    check(adapter->departure_.member == nullptr, "nothing departing outside a removal", __LINE__);
+    // Each other name is filed as the adapter's, and each one of the table names an adapter.
+    if (EntityId const other = adapter->otherEntityId_; other != EntityId::none()) {
+      check(names_.filedAs(other) == adapter->entityId_, "an adapter's other name is filed",
+            __LINE__);
+      ++others;
+    }
+    adapter->collectOwedNames(owed);
+  }
+  std::size_t listed = 0;
+  names_.forEach([&](EntityId name, Names::State state, EntityId filed) {
+    if (state == Names::State::other) {
+      StreamAdapter const* const adapter = reactor(filed);
+      check(adapter && adapter->otherEntityId_ == name, "an other name names its adapter",
+            __LINE__);
+      ++listed;
+    } else if (state == Names::State::withheld) {
+      // A name is withheld only for as long as its member's removal is owed.
+      check(std::ranges::find(owed, name) != owed.end(), "every withheld name has its removal",
+            __LINE__);
+    }
+  });
+  check(listed == others, "no other name without its adapter", __LINE__);
+  // Every transmission belongs to an adapter that is on the log.
+  for (Ptr<Transmission> const& transmission : transmissions_) {
+    check(reactor(transmission->fwkKey()) != nullptr, "a transmission has its adapter", __LINE__);
+  }
+}
+
+}  // namespace Kiv::NboAttrLog
