@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "orvane/attrlog/state_adapter.h"
@@ -107,10 +108,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if (!open) {
       return Standing::named;
     }
-    auto const* const listed =
-        open->named ? (*namedKeys(*open))[*static_cast<Key const*>(key)] : nullptr;
-    // Open, the record lists each key that was there as it opened, and which of them it has named.
-    bool const isInDoubt = open->listsDoubt ? listed != nullptr : !listed || !listed->value();
+    Key const& memberKey = *static_cast<Key const*>(key);
+    bool const isInDoubt = open->listsDoubt
+                               ? open->marked && (*markedKeys(*open))[memberKey]
+                               : !open->named || !namedKeys(*open)->contains(memberKey);
     if (!isInDoubt) {
       return Standing::named;
     }
@@ -128,11 +129,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void markMembers(StateAdapter& adapter,
                    StateAdapter::Transmission::Collection& open) const override {
-    auto keys = std::make_unique<NamedKeys>();
-    for (auto const& member : mapOf(adapter)) {
-      keys->valueIs(member->fwkKey(), false);  // marked: there as it opened, not named yet
+    open.named = std::make_unique<NamedKeys>();
+    if (mapOf(adapter).size() != 0) {
+      auto marks = std::make_unique<MarkedKeys>();
+      for (auto const& member : mapOf(adapter)) {
+        marks->valueIs(member->fwkKey(), true);
+      }
+      open.marked = std::move(marks);
     }
-    open.named = std::move(keys);
     attachMembers(adapter);
   }
 
@@ -167,15 +171,18 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void transmissionEnds(StateAdapter& adapter,
                         StateAdapter::Transmission::Collection* givenUp) const override {
-    if (givenUp && !givenUp->listsDoubt && givenUp->named) {
+    if (givenUp && !givenUp->listsDoubt) {
       // What was marked as it opened and has not been named stays in doubt, and nothing else.
-      auto doubtful = std::make_unique<NamedKeys>();
-      for (auto const& entry : *namedKeys(*givenUp)) {
-        if (!entry->value()) {
-          doubtful->valueIs(entry->fwkKey(), true);
+      auto doubtful = std::make_unique<MarkedKeys>();
+      if (MarkedKeys const* const marks = markedKeys(*givenUp)) {
+        for (auto const& entry : *marks) {
+          if (!givenUp->named || !namedKeys(*givenUp)->contains(entry->fwkKey())) {
+            doubtful->valueIs(entry->fwkKey(), true);
+          }
         }
       }
-      givenUp->named = std::move(doubtful);
+      givenUp->marked = std::move(doubtful);
+      givenUp->named.reset();
       givenUp->listsDoubt = true;
     }
     if constexpr (Attr::ofEntities) {
@@ -262,11 +269,59 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  using NamedKeys = Kiv::ValueMap<Key, bool>;
+  /// The keys that the peer has named. A full transmission names them in map order, by hash and
+  /// then by key, so while they come in that order they go to the end of an array, with no
+  /// allocation for each; one out of order goes to the map.
+  class NamedKeys final : public Kiv::ValueMap<Key, bool> {
+   public:
+    bool contains(Key const& key) const noexcept {
+      Kiv::U32 const hash = Kiv::reversedHash(key);
+      auto const isAt = [&](std::size_t index) {
+        return index < inOrder_.size() && inOrder_[index].hash == hash &&
+               inOrder_[index].key == key;
+      };
+      if (!isAt(next_)) {
+        // A walk in map order, as the close makes, finds each key where the last one ended.
+        auto const before = [hash](InOrder const& each, Key const& sought) {
+          return each.hash != hash ? each.hash < hash : each.key < sought;
+        };
+        auto const found = std::lower_bound(inOrder_.begin(), inOrder_.end(), key, before);
+        next_ = static_cast<std::size_t>(found - inOrder_.begin());
+        if (!isAt(next_)) {
+          return (*this)[key];
+        }
+      }
+      ++next_;
+      return true;
+    }
+
+    /// Raises, having changed nothing, if there is no memory for it.
+    void add(Key const& key) {
+      Kiv::U32 const hash = Kiv::reversedHash(key);
+      if (inOrder_.empty() || inOrder_.back().hash < hash ||
+          (inOrder_.back().hash == hash && inOrder_.back().key < key)) {
+        inOrder_.push_back({hash, key});
+      } else if (!contains(key)) {
+        this->valueIs(key, true);
+      }
+    }
+
+   private:
+    struct InOrder {
+      Kiv::U32 hash;
+      Key key;
+    };
+    std::vector<InOrder> inOrder_;  // ascending, as the map orders its members
+    mutable std::size_t next_ = 0;  // where the last key found in it ended
+  };
+  using MarkedKeys = Kiv::ValueMap<Key, bool>;
   using Phase = StateAdapter::Transmission::Phase;
 
   static NamedKeys* namedKeys(StateAdapter::Transmission::Collection const& open) noexcept {
     return static_cast<NamedKeys*>(open.named.get());
+  }
+  static MarkedKeys* markedKeys(StateAdapter::Transmission::Collection const& open) noexcept {
+    return static_cast<MarkedKeys*>(open.marked.get());
   }
 
   /// `admit`, which for a member that this end removes also decides whether the peer, which may
@@ -300,8 +355,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   /// The peer has named `key`, or it is gone: it is in doubt no more.
   static void named(StateAdapter const& adapter, Key const& key) {
     StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
-    if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
-      open->listsDoubt ? void(keys->erase(key)) : void(keys->valueIs(key, true));
+    if (open && open->listsDoubt) {
+      if (MarkedKeys* const marks = markedKeys(*open)) {
+        marks->erase(key);
+      }
+    } else if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
+      keys->add(key);
     }
   }
 

@@ -88,6 +88,8 @@ TEST_F(Receive, AMessageOrReferenceThatCrossedADeletionIsCounted) {
 }
 
 TEST_F(Receive, AMessageIsRefusedWhileAnotherIsBeingApplied) {
+  // The adapter is put in the middle of applying a change by hand, outside any scope.
+  Kiv::ScopedValue const unchecked(Kiv::NboAttrLog::checksInvariants, false);
   adapter(root).kiv_bitSet().flagIs(Kiv::ReactorFlags::applyingReceived, true);
   send({wholeString(root, contact, "nested")});
   refusals = 1;

@@ -684,14 +684,15 @@ std::pair<std::size_t, std::size_t> Crossing::closeAndCount() {
 }
 
 /// A connection at rest keeps what a new one for the same model keeps, however much went over
-/// it, and one that has closed keeps a few blocks of its own, whatever it had kept.
+/// it, and one that has closed keeps a few blocks of its own, whatever it had kept. The slack is
+/// for tables that keep their buckets once they have had entries, which a new one has not.
 void Crossing::checkWhatConnectionsKeep() {
   constexpr std::size_t slack = 16;
   auto const [kept, keptClosed] = closeAndCount();
   connect();
   drain();
   auto const [fresh, freshClosed] = closeAndCount();
-  if (kept > fresh + slack || keptClosed > freshClosed + slack / 4) {
+  if (kept > fresh + slack || keptClosed > freshClosed + slack / 2) {
     ::Simulation::fail("the connections kept " + std::to_string(kept) + " blocks, " +
                        std::to_string(keptClosed) + " of them once closed; new ones for the " +
                        "same model keep " + std::to_string(fresh) + " and " +

@@ -153,17 +153,19 @@ class Transmission : public PtrInterface {
     aborted,  ///< the peer gave up; what it had not named stays in doubt for a later close
   };
 
-  /// One collection of the entity, and the keys that the peer has named in it, or that are gone
-  /// for good. Every other key is in doubt, whether this end had a member there as it opened or
-  /// made one since. Once the peer has given up, the keys in doubt are those that were so then,
-  /// and the record lists those instead, so that it shrinks from then on and never grows. The
-  /// adapter's class chooses how to keep them.
+  /// One collection of the entity: the keys that the peer has named in it, or that are gone for
+  /// good, and those that this end had as it opened (marked). Every key that it has not named is in
+  /// doubt, whether this end had a member there as it opened or made one since. Once the peer has
+  /// given up, what stays in doubt is what was marked and not named: the record then lists those
+  /// alone, so that it shrinks from then on and never grows. The adapter's class chooses how to
+  /// keep them.
   struct Collection {
     AttributeId id;
     Framing framing;
     Phase phase;
     std::unique_ptr<HashMapGeneric> named;
-    bool listsDoubt = false;  ///< `named` holds the keys in doubt, not those named
+    std::unique_ptr<HashMapGeneric> marked;  ///< null if there were none
+    bool listsDoubt = false;                 ///< `marked` holds all that is in doubt
   };
 
   explicit Transmission(EntityId entityId) noexcept : entityId_(entityId) {}
@@ -176,7 +178,7 @@ class Transmission : public PtrInterface {
   /// Opens `id` afresh, with nothing named yet.
   Collection& collectionIs(AttributeId id, Framing framing) {
     collectionDel(id);
-    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr, false});
+    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr, nullptr, false});
   }
   void collectionDel(AttributeId id) noexcept {
     std::erase_if(collections_, [id](Collection const& each) { return each.id == id; });
