@@ -137,10 +137,7 @@ void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
   holder->doRemountSelf(nullptr);
 }
 
-StreamAdapter* Demuxer::addressee(EntityId id) const noexcept {
-  if (StreamAdapter* const adapter = reactor(id); adapter || names_.size() == 0) {
-    return adapter;
-  }
+StreamAdapter* Demuxer::addresseeByOtherName(EntityId id) const noexcept {
   EntityId const filed = names_.filedAs(id);
   return filed != EntityId::none() ? reactor(filed) : nullptr;
 }

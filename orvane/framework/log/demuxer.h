@@ -79,7 +79,10 @@ class Demuxer : public PtrInterface {
   /// Whether this end has issued `id`.
   bool isIssuedHere(EntityId id) const noexcept;
   /// The adapter that the peer means by `id`, borrowed; or null. It may have another name here.
-  StreamAdapter* addressee(EntityId id) const noexcept;
+  StreamAdapter* addressee(EntityId id) const noexcept {
+    StreamAdapter* const adapter = reactor(id);
+    return adapter || names_.size() == 0 ? adapter : addresseeByOtherName(id);
+  }
   /// Whether `id` named an entity here that has left since: the peer, which speaks of it, has yet
   /// to hear of that. It is one that this end issued and let go of, unless its member's removal
   /// is held back; or one of the peer's whose member this end removed and told the peer of.
@@ -171,6 +174,7 @@ class Demuxer : public PtrInterface {
   };
 
   void errorIs(std::string_view reason) noexcept;
+  StreamAdapter* addresseeByOtherName(EntityId id) const noexcept;
   void checkInvariantsIfAsked() const noexcept {
     if (checksInvariants) [[unlikely]] {
       checkInvariants();
