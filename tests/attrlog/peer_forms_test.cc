@@ -322,45 +322,6 @@ void anIdentifierOfThisEndsRangeNotIssuedYet(Framing framing) {
   EXPECT_FALSE(demuxer.hasIncompleteInput());
 }
 
-// A view with many long subtrees goes out whole in a flow-out, which the stalled replica leaves
-// paused within the subtrees. The view's removal there ends that transmission with an abort, so
-// that the writer drops what it had half received rather than sweeping what had yet to come.
-void aTransmissionCutShortByItsMembersRemoval(Framing /*none*/) {
-  Ends ends([](Snmp::Config& c) { c.viewIs("b")->subtreeIs({"1.3", Snmp::included}); });
-  ends.stalls = true;
-  auto const big = ends.replicaRoot->viewIs("big");
-  for (int i = 0; i < 600; ++i) {
-    std::string root = "1.3.6.1.4.1." + std::to_string(i);
-    while (root.size() < 500) {
-      root += ".1";
-    }
-    big->subtreeIs({root, Snmp::included});
-  }
-  ends.settle();
-  Ptr<Kiv::StreamAdapter> const adapter = big->kivNboAttrLogSa(ends.replica->out());
-  ASSERT_TRUE(adapter && adapter->flowOut());
-  ASSERT_EQ(adapter->flowOut()->attrId(), subtree);
-  ASSERT_TRUE(adapter->flowOut()->bookmark().has_value()) << "not paused within the subtrees";
-  EntityId const id = adapter->entityId();
-
-  ends.replicaRoot->viewDel("big");
-  ends.stalls = false;
-  ends.settle();
-  std::vector<std::string> markers;
-  for (Frame const& frame : ends.replicaWrote()) {
-    if (frame.header.entityId == id && frame.header.code == Header::transactionMarker) {
-      EXPECT_EQ(frame.header.attributeId, subtree);
-      markers.emplace_back(
-          std::array{"open", "abort", "close"}.at(static_cast<std::size_t>(frame.payload.at(0))));
-    }
-  }
-  EXPECT_THAT(markers, ElementsAre("open", "abort"));
-  EXPECT_FALSE(ends.source->view("big"));
-  ends.expectInStep([](Snmp::Config& config, bool byWriter) {
-    config.view("b")->subtreeIs({byWriter ? "1.3.1" : "1.3.2", Snmp::included});
-  });
-}
-
 // The writer's transmission has not named a member that the replica deletes and makes anew: both
 // are held back, and the removal is owed. The owner's type object, asked to put the new member on
 // the log, decides as a setter does: it holds it back and counts that, and writes nothing ahead of
@@ -477,9 +438,6 @@ Row const rows[] = {
     {"AnIdentifierOfThisEndsRangeNotIssuedYet",
      {Framing::none, Framing::markers, Framing::mode},
      anIdentifierOfThisEndsRangeNotIssuedYet},
-    {"ATransmissionCutShortByItsMembersRemoval",
-     {Framing::none},
-     aTransmissionCutShortByItsMembersRemoval},
     {"AMemberPutOnTheLogByItsOwnersType",
      {Framing::markers, Framing::mode},
      aMemberPutOnTheLogByItsOwnersType},

@@ -89,8 +89,10 @@ void StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer) noexcept {
     for (AttributeId const aborted : flowOut_->pendingAborts()) {
       sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
     }
-    if (flowOut_->isParked()) {
+    if (flowOut_->valueIter()) {
       sendTransactionMarker(flowOut_->attrId(), AttrTransactionType::abort, 0);
+    } else if (flowOut_->bookmark().has_value()) {
+      sendTransactionMarker(flowOut_->attrId(), AttrTransactionType::close, 0);
     }
   } catch (...) {
     demuxer.failWithCurrentException();
