@@ -221,6 +221,7 @@ class Demuxer : public PtrInterface {
   // Every other name: kept by the operations above; emptied by `close`.
   Names names_;
   std::size_t mostAdapters_ = 0;  // the most that were filed at once, for the window of `names_`
+  // Held by `holdAsRoot` as a root is published or received; let go by `forget` and `close`.
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over
   FlowQueueLink runnable_;

@@ -171,16 +171,20 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
 
   SyncMode syncMode_ = SyncMode::unsynchronized;
   EntityId entityId_;
-  EntityId otherEntityId_;  // one that names it as well; see Demuxer::peerNames
+  // One that names it as well (see Demuxer::peerNames): set by `Demuxer::otherNameIs`, cleared
+  // by `Demuxer::forgetOtherName` as the adapter is filed anew or leaves its log.
+  EntityId otherEntityId_;
   // Set by `departureIs` as a member leaves; taken by the owner's removal, or dropped once the
   // removal has been told (`Entity::kivDepartureDecided`). Empty outside a removal.
   Departure departure_;
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
+  // Installed by `Demuxer::createFlowOut`, dropped when a step finds nothing due or the adapter
+  // leaves its log.
   Ptr<NboAttrLog::FlowOut> flowOut_;
-  bool hasUnifiedEntityId_ = false;
-  bool wholeFlowOutFollows_ = false;
-  bool isRoot_ = false;
+  bool hasUnifiedEntityId_ = false;   // set whenever `doEntityIdIs` files it
+  bool wholeFlowOutFollows_ = false;  // set by `doThis` during a flow-out; taken as it ends
+  bool isRoot_ = false;               // set by `Demuxer::holdAsRoot`, cleared as it is let go
 };
 
 /// Marks an adapter that has a flow-out, and its log, as being inside a step for a scope.
