@@ -286,6 +286,23 @@ TEST_F(Collections, AMemberThatAReactorRemovesAtOnceIsStillReturned) {
   EXPECT_TRUE(config->userMap().empty());
 }
 
+TEST_F(Collections, ARemovalOutlivesAReactorThatLetsGoOfTheOwner) {
+  // A reactor that holds its notifier weakly removes the owner from its own collection.
+  struct LetsGo : NotificationConfig::Notifiee {
+    void onNotification(Kiv::Name) override { config->notificationConfigDel("link"); }
+    Kiv::Ptr<Config> config;
+  };
+  auto const letsGo = Kiv::make<LetsGo>();
+  letsGo->config = config;
+  auto* const owner = config->notificationConfigIs("link", "Link state").ptr();
+  owner->notificationIs("up", "");
+  letsGo->isWeakReferenceIs(true);
+  letsGo->notifierIs(owner);
+  letsGo->isRegisteredNotifieeIs(true);
+  EXPECT_TRUE(owner->notificationDel("up"));  // the owner dies as its reactor is told
+  EXPECT_FALSE(config->notificationConfig("link"));
+}
+
 TEST_F(Collections, TheAnnouncedKeyOutlivesTheValueThatItCameFrom) {
   auto engine = std::make_unique<RemoteEngineId>(RemoteEngineIdSpec("192.0.2.1", 162));
   std::string const entry = keyed("remoteEngineId", engine->spec());

@@ -189,6 +189,13 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
       return step.member;
     }
   }
+  if (write.isValue) {
+    // A value is its own attributes: one that the writer named, or named again, on its way here
+    // overwrites what this end set, as a scalar's value does.
+    Event const* const named =
+        timeline_.after(Event::Kind::named, write.spot, write.connection, write.time);
+    return named && crossed(*named, receipt) ? std::optional(write.spot) : std::nullopt;
+  }
   if (write.isMember) {
     if (Event const* const announced =
             timeline_.after(Event::Kind::announced, write.spot, write.connection, write.time);
@@ -222,11 +229,14 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
 
 Kiv::U64 Crossing::receiptOf(Write const& write) const {
   // The frame that carries the write's state to the writer: a value, a member or its removal at
-  // the write's spot. A string sent in parts has reached the writer with its last part.
+  // the write's spot. A string sent in parts has reached the writer with its last part, or with
+  // the abort that ends it once a part has gone; an abort ahead of its first part only drops the
+  // value that it replaced.
   // A member or a value made, or made anew, is carried by its announcement; one deleted, by
   // its removal, or by the close of a full transmission of its collection, which leaves it out.
   bool const leavesOne = write.intended != "nothing";
   std::string const collection = write.isMember ? write.chain.back().collection : "";
+  bool hasBegun = false;  // a part of the write's string has reached the writer
   auto const carriesIt = [&](Arrival const& arrival) {
     return std::ranges::any_of(arrival.events, [&](Event const& event) {
       if (write.isMember && !leavesOne && event.kind == Event::Kind::closed &&
@@ -237,19 +247,33 @@ Kiv::U64 Crossing::receiptOf(Write const& write) const {
         return false;
       }
       if (!write.isMember) {
-        return event.kind == Event::Kind::attribute || event.kind == Event::Kind::abandoned;
+        bool const ends = event.kind == Event::Kind::attribute ||
+                          (event.kind == Event::Kind::abandoned && hasBegun);
+        hasBegun = hasBegun || event.kind == Event::Kind::chunk;
+        return ends;
       }
       return leavesOne ? event.kind == Event::Kind::announced || event.kind == Event::Kind::named
                        : event.kind == Event::Kind::removed;
     });
   };
+  // A write that never went, as one that the writer's frames overruled here first, or a deletion
+  // of what this end had removed already, leaves the writer with the last thing that this end
+  // said of the spot before it: that frame is the one that the writer's may have crossed.
+  Arrival const* carrier = nullptr;
   for (Arrival const& arrival : arrivals_) {
-    if (arrival.connection == write.connection && arrival.offset >= write.sentFrom &&
-        carriesIt(arrival)) {
+    if (arrival.connection != write.connection) {
+      continue;
+    }
+    if (arrival.offset >= write.sentFrom && carriesIt(arrival)) {
       return arrival.writerSent;
     }
+    if (arrival.offset < write.sentFrom &&
+        std::ranges::any_of(arrival.events,
+                            [&](Event const& event) { return event.path == write.spot; })) {
+      carrier = &arrival;
+    }
   }
-  return neverReceived;
+  return carrier ? carrier->writerSent : neverReceived;
 }
 
 bool Crossing::crossed(Event const& event, Kiv::U64 receipt) const {

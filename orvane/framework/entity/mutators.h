@@ -89,11 +89,12 @@ class Collection {
     Ptr<Member> removed = map_.remove(member);
     if (removed) {
       if constexpr (std::derived_from<Member, Entity>) {
+        Ptr<Entity> const keepAlive = &owner_;  // a reactor may let go of it meanwhile
         removed->parentIs(nullptr);
-      }
-      notify(removed->fwkKey());
-      if constexpr (std::derived_from<Member, Entity>) {
+        notify(removed->fwkKey());
         owner_.kivDepartureDecided();
+      } else {
+        notify(removed->fwkKey());
       }
     }
     return removed;
