@@ -91,6 +91,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         return;
       }
       named(adapter, key);  // first: reactors that answer it find the key decided
+      settled(adapter, key);
       Attr::del(ownerOf(message), key);
     } else if constexpr (Attr::ofEntities) {
       receiveMember(adapter, message);
@@ -156,6 +157,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         if (adapter.streamDemuxer() && member == Attr::map(owner)[member->fwkKey()] &&
             standing(adapter, &member->fwkKey()) != Standing::named) {
           try {
+            settled(adapter, member->fwkKey());
             Kiv::ScopedFlag const applying(adapter.kiv_bitSet(), Flag::applyingReceived);
             Attr::del(owner, member->fwkKey());
           } catch (...) {
@@ -364,6 +366,18 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
+  /// The peer has said what `key` holds, and this end is about to hold the same: nothing that this
+  /// end had to tell of it is due any more, and no removal there is owed. Called before the change
+  /// is applied, so that whatever reactors change in answer is this end's own again.
+  void settled(StateAdapter& adapter, Key const& key) const noexcept {
+    if (FlowRecord* const flow = adapter.flowRecord()) {
+      flow->keyIsClean(position(), key);
+    }
+    if constexpr (Attr::ofEntities) {
+      adapter.removalIsOwedNoMore(position(), key);
+    }
+  }
+
   /// Writes the state of `key`, or marks the key in the flow-out.
   void send(StateAdapter& adapter, Key const& key, T const* content) const {
     if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
@@ -384,17 +398,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     } else if constexpr (Attr::ofEntities) {
       if (adapter.owesRemoval(position(), key)) {
         // Another was there. The removal ends the names that the peer knew the other by, so that
-        // nothing that it says of them meanwhile reaches the new member.
+        // nothing that it says of them meanwhile reaches the new member. The two go together:
+        // once the removal has gone, the peer's word on the key cannot stand in for the member.
         if (!adapter.has(Flag::inFlowOutStep)) {
           return false;  // a setter writes one frame; the flow-out writes the two
         }
         writeMessage(out, {adapter.entityId(), -Attr::id}, key);
         adapter.removalWasWritten(position(), key);
-        if (!adapter.continueFlowOut()) {
-          FlowRecord& flow = *adapter.flowRecord();
-          flow.kivDataBitsIs(flow.kivDataBits() | FlowRecord::mustRetry);  // it resumes here
-          return false;
-        }
       }
       return adapter.announceMember(Attr::id, const_cast<T&>(*content));
     } else if constexpr (Kiv::SelfKeyed<T>) {
@@ -461,6 +471,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       return;
     }
     named(adapter, key);  // first: reactors that answer it find the key named
+    settled(adapter, key);
     Attr::add(ownerOf(message), arguments...);
   }
 
@@ -490,9 +501,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
       named(adapter, key);  // first: reactors that answer it find the key named
-      adapter.removalIsOwedNoMore(position(), key);  // this end holds the peer's member there
       std::apply(add, arguments);
     };
+    settled(adapter, key);  // once: what reactors do from here on is this end's own
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
       Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);

@@ -376,7 +376,8 @@ enum class Naming { never, afterTheStep, beforeTheStep };
 // The replica, stalled, marks a key in its flow-out; the writer's transmission opens before the
 // flow-out runs. A step of the flow-out is held back like a setter's change while the writer may
 // still name the key, and sends the key once the writer has named it, without waiting for the
-// close. What it held back goes once the key is named, or once the close has decided it.
+// close. What it held back goes once the key is named, or once the close has decided it; a key
+// that the writer names is the writer's, and the replica's change to it before then is dropped.
 void aFlowOutStepDecidesEachKey(Framing framing) {
   for (Naming const naming : {Naming::never, Naming::afterTheStep, Naming::beforeTheStep}) {
     SCOPED_TRACE(naming == Naming::never          ? "never named"
@@ -403,6 +404,12 @@ void aFlowOutStepDecidesEachKey(Framing framing) {
     ends.open(framing, vrf);
     ends.name(framing, vrf, naming == Naming::beforeTheStep ? "" : Support::shown(key));
     ends.settle();
+    if (naming == Naming::beforeTheStep) {
+      // The writer's word settled the key, and the replica's change gave way to it. The replica
+      // changes it again: the peer has named it, so nothing it still sends can overrule this.
+      ASSERT_FALSE(ends.replicaRoot->vrf(key));
+      ends.replicaRoot->vrfIs(key, true);
+    }
     ends.replicaWrote();  // nothing, while it stalls
     ends.stalls = false;
     ends.settle();

@@ -2,6 +2,8 @@
 
 #include "tests/simulation/crossing.h"
 
+#include <cstdio>
+
 #include "tests/support/heap.h"
 #include "tests/support/link.h"
 #include "tests/support/visit.h"
@@ -462,6 +464,11 @@ void Crossing::write(bool byReactor, std::string const& within) {
   ++reached_.atDepth[std::min<std::size_t>(depth, 2)];
   reached_.toValues += made.isValue;
   reached_.duringSweeps += made.isInSweep;
+  if (tracesWire_) {
+    std::printf("  #%u the replica writes %s %s%s, its stream at %llu\n",
+                static_cast<unsigned>(made.time), made.spot.c_str(), made.what.substr(0, 80).c_str(),
+                made.refused ? ", refused" : "", static_cast<unsigned long long>(made.sentFrom));
+  }
   writes_.push_back(std::move(made));
 }
 

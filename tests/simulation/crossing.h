@@ -134,6 +134,8 @@ class Crossing {
   void react();
   void delivered(Support::Frame const& frame, Kiv::U64 offset);
   void arrivedAtWriter(Support::Frame const& frame, Kiv::U64 offset);
+  void traceFrame(char const* toward, Support::Frame const& frame, Kiv::U64 offset,
+                  std::vector<Event> const& events) const;
   /// How far the stream of `side` has gone: what it has written and what waits in its buffer.
   Kiv::U64 sentBy(unsigned side) const;
   bool dropsDeletionsOf(Support::Frame const* deletion) const;
@@ -187,6 +189,7 @@ class Crossing {
   CrossingReached& reached_;
   bool const peerForms_;
   bool const traces_ = std::getenv("SIMULATION_TRACE") != nullptr;
+  bool const tracesWire_ = std::getenv("SIMULATION_WIRE") != nullptr;  // each frame, as it goes on
   Values values_;
   History history_;
   Reached writersReached_;  // the replication storm's counts, which say nothing here

@@ -1,6 +1,8 @@
 // What the replica is delivered, turned into events of the timeline as each frame arrives.
 
 #include "tests/simulation/crossing.h"
+
+#include <cstdio>
 #include "tests/support/snapshot.h"
 #include "tests/support/visit.h"
 
@@ -75,7 +77,9 @@ void Crossing::delivered(Support::Frame const& frame, Kiv::U64 offset) {
   checkStrayClosing();  // of the frame before, which has been applied by now
   frame_ = ++clock_;
   frameCloses_ = false;
-  for (Event& event : eventsOf(frame, frame_)) {
+  std::vector<Event> events = eventsOf(frame, frame_);
+  traceFrame("replica", frame, offset, events);
+  for (Event& event : events) {
     event.sentAt = offset;
     bool const isOfRootString =
         event.kind == Kind::chunk && event.path.find_first_of(".[") == std::string::npos;
@@ -97,6 +101,28 @@ void Crossing::arrivedAtWriter(Support::Frame const& frame, Kiv::U64 offset) {
     return;
   }
   arrivals_.push_back({serial_, offset, sentBy(writerSide), eventsOf(frame, clock_, writerSide)});
+  traceFrame("writer", frame, offset, arrivals_.back().events);
+}
+
+/// With SIMULATION_WIRE set, prints each frame as it goes on, with what it means at that end.
+void Crossing::traceFrame(char const* toward, Support::Frame const& frame, Kiv::U64 offset,
+                          std::vector<Event> const& events) const {
+  if (!tracesWire_) {
+    return;
+  }
+  Log::MsgHeader const& header = frame.header;
+  Kiv::Connection const& at = end(toward[0] == 'r' ? replicaSide : writerSide);
+  std::printf("  @%u to the %s at %llu (it refused %llu, unknown %llu): entity %llu attribute %d "
+              "code %u, %zu bytes\n",
+              static_cast<unsigned>(clock_), toward, static_cast<unsigned long long>(offset),
+              static_cast<unsigned long long>(at.refusedMessages()),
+              static_cast<unsigned long long>(at.unknownEntities()),
+              static_cast<unsigned long long>(header.entityId.value),
+              static_cast<int>(header.attributeId), static_cast<unsigned>(header.code),
+              frame.payload.size());
+  for (Event const& event : events) {
+    std::printf("      %s\n", event.text().c_str());
+  }
 }
 
 /// A closing that this connection had not opened deletes nothing.
