@@ -57,7 +57,7 @@ class Config : public Kiv::Entity {
 
   bool serviceEnabled() const { return serviceEnabled_; }
   void serviceEnabledIs(bool serviceEnabled);
-  void serviceEnabledIs(Pointer auto) = delete;
+  void serviceEnabledIs(Kiv::Pointer auto) = delete;
 
   /// In seconds. A NaN is never equal, so setting one always counts as a change.
   double updateCountersFreq() const { return updateCountersFreq_; }
@@ -213,8 +213,9 @@ class Config : public Kiv::Entity {
   VrfMap const& vrfMap() const { return vrf_; }
   bool vrf(L3::VrfName vrf) const;
   void vrfIs(L3::VrfName vrf, bool enabled);
-  void vrfIs(L3::VrfName vrf, Pointer auto) = delete;
+  void vrfIs(L3::VrfName vrf, Kiv::Pointer auto) = delete;
   Kiv::Ptr<KivVrf> newVrf(L3::VrfName vrf, bool enabled);
+  Kiv::Ptr<KivVrf> newVrf(L3::VrfName vrf, Kiv::Pointer auto) = delete;
   bool vrfDel(L3::VrfName vrf);
   bool vrfDel(VrfMap::Iterator& it);
   void vrfDelAll();

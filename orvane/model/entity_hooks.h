@@ -1,15 +1,8 @@
 #pragma once
 
-#include <type_traits>
-
 #include "orvane/framework/entity/mutators.h"
 
 namespace Snmp {
-
-/// What a setter of a flag refuses at compile time. C++ turns a pointer into a bool without a
-/// word, so that `serviceEnabledIs("false")` would set the flag.
-template <class T>
-concept Pointer = std::is_pointer_v<T>;
 
 template <class E>
 class KIV_HIDDEN EntityInterfaceOf;

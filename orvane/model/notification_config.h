@@ -18,7 +18,7 @@ class NotificationConfig : public Kiv::Entity {
   /// What holds while nothing is set explicitly.
   bool enabledDefault() const { return enabledDefault_; }
   void enabledDefaultIs(bool enabledDefault);
-  void enabledDefaultIs(Pointer auto) = delete;
+  void enabledDefaultIs(Kiv::Pointer auto) = delete;
 
   /// The explicit setting of the whole type.
   NotificationEnabled enabled() const { return enabled_; }

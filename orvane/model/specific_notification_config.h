@@ -16,7 +16,7 @@ class SpecificNotificationConfig : public Kiv::Entity {
   /// What holds while nothing is set explicitly.
   bool enabledDefault() const { return enabledDefault_; }
   void enabledDefaultIs(bool enabledDefault);
-  void enabledDefaultIs(Pointer auto) = delete;
+  void enabledDefaultIs(Kiv::Pointer auto) = delete;
 
   /// The explicit setting.
   NotificationEnabled enabled() const { return enabled_; }

@@ -16,11 +16,11 @@ class Status : public Kiv::Entity {
   /// Whether the last start was a cold one. Unlike every other flag, it starts out true.
   bool coldStart() const { return coldStart_; }
   void coldStartIs(bool coldStart);
-  void coldStartIs(Pointer auto) = delete;
+  void coldStartIs(Kiv::Pointer auto) = delete;
 
   bool initialized() const { return initialized_; }
   void initializedIs(bool initialized);
-  void initializedIs(Pointer auto) = delete;
+  void initializedIs(Kiv::Pointer auto) = delete;
 
   ORVANE_ENTITY_HOOKS(Status);
 

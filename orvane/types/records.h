@@ -65,6 +65,7 @@ class Extension {
   /// Whether the handler is started afresh for each request.
   bool oneShot() const { return oneShot_; }
   void oneShotIs(bool oneShot) { oneShot_ = oneShot; }
+  void oneShotIs(Kiv::Pointer auto) = delete;
 
   bool operator==(Extension const&) const = default;
   Kiv::String8 const& fwkKey() const { return oid_; }
@@ -88,6 +89,7 @@ class NotificationStatus {
   NotificationStatus() = default;
   NotificationStatus(bool enabled, Kiv::String8 reason)
       : enabled_(enabled), reason_(std::move(reason)) {}
+  NotificationStatus(Kiv::Pointer auto, Kiv::String8) = delete;
 
   bool enabled() const { return enabled_; }
   Kiv::String8 reason() const { return reason_; }

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
 #include "tests/attrlog/receiving.h"
 #include "tests/support/heap.h"
 #include "tests/support/link.h"
@@ -237,6 +239,16 @@ TEST(InDoubtPaths, AReactorThatRaisesDuringTheSweepIsCountedOnceAndTheCloseCompl
     at.config->viewIs("later");
     EXPECT_EQ(at.connection.refusedMessages(), 1U) << at.connection.lastError();
   }
+}
+
+TEST(InDoubtPaths, AReactorThatRaisesAnythingButOursDuringTheSweepClosesOnceTheCloseCompletes) {
+  Filled at;
+  auto const reactor = onDeletion(at.config, [] { throw std::runtime_error("disaster"); });
+  at.send({marker(root, view, Marker::open), marker(root, view, Marker::close)});
+  EXPECT_EQ(at.config->viewMap().size(), 0U) << "every deletion is made";
+  EXPECT_EQ(at.connection.refusedMessages(), 0U);
+  EXPECT_EQ(at.connection.lastError(), "disaster");
+  EXPECT_FALSE(at.connection.isOpen());
 }
 
 TEST(InDoubtPaths, AReactorThatClosesTheConnectionDuringTheSweepLeavesNothingForTheNext) {

@@ -70,7 +70,8 @@ void Port::noteIfPinned() {
     return;
   }
   char const* const header = frame_.data() + Log::lengthSize;
-  auto const* const adapter = connection_->demuxer().reactor({Log::loadNumber<Kiv::U64>(header)});
+  // By the peer's identifier, which may name a member that is filed here under another.
+  auto const* const adapter = connection_->demuxer().addressee({Log::loadNumber<Kiv::U64>(header)});
   if (adapter && Log::loadNumber<Kiv::U32>(header + 8) == Kiv::FwkAttr::isNondestructing) {
     pinned_.push_back(adapter->kivNotifierEntity()->serial());
   }

@@ -11,7 +11,8 @@ namespace Fuzz {
 /// A connection whose bytes are moved by hand.
 ///
 /// A peer may make an entity nondestructing and then delete it, which is no fault but would look
-/// like a leak. The port notes such entities as their frames go by, and releases them at its end.
+/// like a leak. The port notes such entities as their frames go by, under whichever identifier the
+/// peer names them, and releases them at its end.
 class Port {
  public:
   static constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();

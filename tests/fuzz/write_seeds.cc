@@ -58,8 +58,9 @@ std::string step(Frame const& frame) {
 /// An honest peer of a victim. The victim's identifiers are the same in every run.
 class Recorder {
  public:
-  /// With `publishes` it has a configuration of its own; without, a replica of the victim's.
-  explicit Recorder(bool publishes) {
+  /// With `publishes` it has a configuration of its own, `own`; without, a replica of the victim's.
+  explicit Recorder(bool publishes, Kiv::Ptr<Snmp::Config> own = Support::sampleConfig())
+      : config(std::move(own)) {
     preamble_ = step(Action::bytes, port_.takeOutput());
     if (publishes) {
       publish(config);
@@ -72,7 +73,10 @@ class Recorder {
   }
 
   void publish(Kiv::Ptr<Kiv::Entity> const& root) const { port_.connection().publish(root); }
-  Kiv::EntityId configId() const { return config->entityId(port_.connection().out()); }
+  Kiv::EntityId id(Kiv::Entity const& entity) const {
+    return entity.entityId(port_.connection().out());
+  }
+  Kiv::EntityId configId() const { return id(*config); }
   std::string const& preamble() const { return preamble_; }
 
   /// What it has sent since the last call.
@@ -90,7 +94,7 @@ class Recorder {
     return result;
   }
 
-  Kiv::Ptr<Snmp::Config> config = Support::sampleConfig();
+  Kiv::Ptr<Snmp::Config> config;
 
  private:
   Fuzz::Port port_{{Connection::End::connecting, Connection::Access::shared()}};
@@ -176,6 +180,31 @@ void addRareMessages(Corpus& corpus) {
   }
 }
 
+/// Members that the peer makes nondestructing: one of its own, and one that the victim changes as
+/// the peer makes it, and so answers to under the peer's identifier as well as its own. Then they
+/// stay, either end deletes them, or the connection ends. None of that is a leak.
+void addKeptAlive(Corpus& corpus) {
+  Recorder peer(true, Snmp::configFactory("snmp"));
+  // The root alone: the full transmissions behind it would delete the victim's members.
+  std::string script = peer.preamble() + step(peer.frames().at(0)) + step(Action::change, 7);
+  peer.config->viewIs("system");
+  peer.config->viewIs("kept");
+  for (Frame const& frame : peer.frames()) {
+    script += step(frame);
+  }
+  for (char const* const name : {"system", "kept"}) {
+    script +=
+        step({{peer.id(*peer.config->view(name)), Kiv::FwkAttr::isNondestructing}, encoded(true)});
+  }
+  peer.config->viewDelAll();
+  std::string const deleted = peer.script().substr(peer.preamble().size());
+  for (std::string const& end : {std::string(), deleted, step(Action::change, 9),
+                                 step(Action::reconnect, Fuzz::peerWrites)}) {
+    addForEachAccess(corpus, 0, script + end);
+    addForEachAccess(corpus, Fuzz::victimPublishes, script + end);
+  }
+}
+
 /// Each text goes to every parser that takes it.
 void addTexts(Corpus& corpus) {
   using Kiv::valueToStrep;
@@ -216,4 +245,5 @@ int main(int argc, char** argv) {
   addChanges(scripts);
   addSlowReaders(scripts);
   addRareMessages(scripts);
+  addKeptAlive(scripts);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 /// Keeps a class or function out of its library's dynamic symbol table.
 #define KIV_HIDDEN [[gnu::visibility("hidden")]]
@@ -27,6 +28,11 @@ inline constexpr AttributeId announcement = 136;
 inline constexpr AttributeId envelope = 144;
 inline constexpr AttributeId kivHasAttrLogInterface = 154;
 }  // namespace FwkAttr
+
+/// What a function refuses beside each bool that it takes: `void xIs(Pointer auto) = delete;`. C++
+/// turns a pointer into a bool without a word, so that `xIs("false")` would set the flag.
+template <class T>
+concept Pointer = std::is_pointer_v<T>;
 
 /// Reports a broken invariant on the standard error stream and stops the process.
 [[noreturn]] void assertionFailed(char const* condition, char const* header, int line) noexcept;

@@ -93,6 +93,7 @@ class PtrInterface : public VFPtrInterface {
   /// none left destroys it.
   bool isNondestructing() const noexcept { return hasBits(nondestructingBits); }
   virtual void isNondestructingIs(bool nondestructing);
+  void isNondestructingIs(Pointer auto) = delete;
 
   /// Called when the last reference has gone, while the object is still whole. A reference taken
   /// here and kept saves the object.

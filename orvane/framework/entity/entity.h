@@ -63,6 +63,7 @@ class Entity : public PtrInterface {
   virtual String8 attributeString(AttributeId id) const;
 
   void isNondestructingIs(bool nondestructing) override;
+  void isNondestructingIs(Pointer auto) = delete;
   void zeroReferencesIs(bool zero) override;
 
   KivType* fwkType() const override { return _fwkType(); }
