@@ -431,6 +431,44 @@ void aFlowOutStepDecidesEachKey(Framing framing) {
   }
 }
 
+// The replica, stalled, makes a member whose key the writer has let go of unheard; the writer's
+// transmission deletes it there, and the writer makes it again while the flow-out runs. The
+// replica's change gave way to the deletion, so nothing of it, a removal least of all, crosses the
+// writer's new member. With a member (a view) and a value (a vrf).
+void aKeySweptWhileItsChangeWaits(Framing framing) {
+  for (AttributeId const collection : {view, vrf}) {
+    SCOPED_TRACE(collection == view ? "a view" : "a vrf");
+    Ends ends([](Snmp::Config& c) {
+      c.viewIs("stale");
+      c.vrfIs("stale", false);
+      c.communityIs("b");
+    });
+    auto const make = [collection](Snmp::Config& config, bool value) {
+      collection == view ? static_cast<void>(config.viewIs("stale")) : config.vrfIs("stale", value);
+    };
+    ends.losesDeletions = true;
+    collection == view ? static_cast<void>(ends.source->viewDel("stale"))
+                       : static_cast<void>(ends.source->vrfDel("stale"));
+    ends.settle();
+    ends.losesDeletions = false;
+    ends.stalls = true;
+    ends.replicaRoot->contactIs(std::string(400'000, 'r'));  // what follows waits for the flow-out
+    ends.settle();
+    make(*ends.replicaRoot, true);
+    ends.open(framing, collection);
+    ends.name(framing, collection);
+    ends.close(framing, collection);
+    ends.settle();
+    ends.holds = true;  // the writer's new member is on its way as the flow-out runs
+    make(*ends.source, true);
+    ends.stalls = false;
+    ends.settle();
+    ends.holds = false;
+    ends.release();
+    ends.expectInStep([&](Snmp::Config& config, bool byWriter) { make(config, byWriter); });
+  }
+}
+
 struct Row {
   char const* name;
   std::vector<Framing> framings;
@@ -449,6 +487,7 @@ Row const rows[] = {
      {Framing::markers, Framing::mode},
      aMemberPutOnTheLogByItsOwnersType},
     {"AFlowOutStepDecidesEachKey", {Framing::markers, Framing::mode}, aFlowOutStepDecidesEachKey},
+    {"AKeySweptWhileItsChangeWaits", {Framing::markers, Framing::mode}, aKeySweptWhileItsChangeWaits},
 };
 
 struct Case {
