@@ -487,7 +487,9 @@ Row const rows[] = {
      {Framing::markers, Framing::mode},
      aMemberPutOnTheLogByItsOwnersType},
     {"AFlowOutStepDecidesEachKey", {Framing::markers, Framing::mode}, aFlowOutStepDecidesEachKey},
-    {"AKeySweptWhileItsChangeWaits", {Framing::markers, Framing::mode}, aKeySweptWhileItsChangeWaits},
+    {"AKeySweptWhileItsChangeWaits",
+     {Framing::markers, Framing::mode},
+     aKeySweptWhileItsChangeWaits},
 };
 
 struct Case {

@@ -466,8 +466,9 @@ void Crossing::write(bool byReactor, std::string const& within) {
   reached_.duringSweeps += made.isInSweep;
   if (tracesWire_) {
     std::printf("  #%u the replica writes %s %s%s, its stream at %llu\n",
-                static_cast<unsigned>(made.time), made.spot.c_str(), made.what.substr(0, 80).c_str(),
-                made.refused ? ", refused" : "", static_cast<unsigned long long>(made.sentFrom));
+                static_cast<unsigned>(made.time), made.spot.c_str(),
+                made.what.substr(0, 80).c_str(), made.refused ? ", refused" : "",
+                static_cast<unsigned long long>(made.sentFrom));
   }
   writes_.push_back(std::move(made));
 }

@@ -112,14 +112,14 @@ void Crossing::traceFrame(char const* toward, Support::Frame const& frame, Kiv::
   }
   Log::MsgHeader const& header = frame.header;
   Kiv::Connection const& at = end(toward[0] == 'r' ? replicaSide : writerSide);
-  std::printf("  @%u to the %s at %llu (it refused %llu, unknown %llu): entity %llu attribute %d "
-              "code %u, %zu bytes\n",
-              static_cast<unsigned>(clock_), toward, static_cast<unsigned long long>(offset),
-              static_cast<unsigned long long>(at.refusedMessages()),
-              static_cast<unsigned long long>(at.unknownEntities()),
-              static_cast<unsigned long long>(header.entityId.value),
-              static_cast<int>(header.attributeId), static_cast<unsigned>(header.code),
-              frame.payload.size());
+  std::printf(
+      "  @%u to the %s at %llu (it refused %llu, unknown %llu): entity %llu attribute %d "
+      "code %u, %zu bytes\n",
+      static_cast<unsigned>(clock_), toward, static_cast<unsigned long long>(offset),
+      static_cast<unsigned long long>(at.refusedMessages()),
+      static_cast<unsigned long long>(at.unknownEntities()),
+      static_cast<unsigned long long>(header.entityId.value), static_cast<int>(header.attributeId),
+      static_cast<unsigned>(header.code), frame.payload.size());
   for (Event const& event : events) {
     std::printf("      %s\n", event.text().c_str());
   }
