@@ -22,6 +22,9 @@ Row const rows[] = {
     {"set/4", "the same, 4 reactors",
      "the same with 4",
      nanoseconds, atMost(3.5), 51, [] { return setCounter(4); }},
+    {"set/9", "the same, 9 reactors: the dispatch takes memory",
+     "the same with 9",
+     nanoseconds, noTarget, 51, [] { return setCounter(9); }},
 
     {"map/insert", "`communityIs`, 100,000 new names, warm heap",
      "`std::unordered_map` of `std::shared_ptr`",

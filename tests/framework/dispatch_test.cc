@@ -315,6 +315,20 @@ TEST_F(Reactor, KeepsItsEntityAliveUnlessItsHoldIsWeak) {
   EXPECT_EQ(change(), "0a0ca");
 }
 
+TEST_F(Reactor, ThatChangesItsEntityAsItDiesIsNotToldOfThatChange) {
+  struct Changing : Teller {
+    using Teller::Teller;
+    ~Changing() override { notifier()->levelIs(notifier()->level() + 1); }
+  };
+  add("a");
+  auto dying = make<Changing>('b', story);
+  dying->notifierIs(gauge);
+  dying->isRegisteredNotifieeIs(true);
+  add("c");
+  dying = nullptr;
+  EXPECT_EQ(story, "ac~b");
+}
+
 TEST_F(Reactor, ThatDiesAsTheLastHolderIsNotToldOfItsEntitysEnd) {
   add("ab");
   reactors['b']->isWeakReferenceIs(true);

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "tests/generic/tool.h"
@@ -186,6 +187,144 @@ TEST(GenericObservers, AreToldOrHearWhyNotAndWhatTheirHandlerRaisesReachesTheCal
       SCOPED_TRACE(std::string(context.name) + ": " + each.name);
       EXPECT_THAT(each.run(context.generic, context.defers),
                   testing::ElementsAreArray(each.expected));
+    }
+  }
+}
+
+/// What the first observer does as it hears of a change, the first time.
+enum class Act {
+  nothing,
+  letGoOfItself,
+  unregisterItself,
+  unregisterNext,
+  detachNext,
+  reregisterNext,
+  dropNextAndChange,  ///< drops the next one's only owner, then sets the location
+};
+
+constexpr Kiv::AttributeId locationId = 264;
+
+/// Observers of a configuration's interface, each noting in the world's table what it hears, and
+/// the first one acting as `act` says. Nothing here takes memory once it is made.
+struct Audience {
+  /// An observer that notes how often it hears of each attribute, told or failed.
+  class Witness : public Kiv::GenericIf::Observer {
+   public:
+    Witness(Audience& audience, std::size_t index) : audience_(audience), index_(index) {}
+
+    void onAttribute(Kiv::AttributeId id) override { hear(id); }
+    void onAttribute(Kiv::AttributeId id, ConstGeneric const& /*key*/) override { hear(id); }
+    void onNotificationException(Kiv::AttributeId id) override { hear(id); }
+
+   private:
+    void hear(Kiv::AttributeId id) {
+      ++audience_.heard.at(index_)[id == locationId ? 1 : 0];
+      if (index_ == 0 && std::exchange(audience_.pending, false)) {
+        audience_.perform();
+      }
+    }
+
+    Audience& audience_;
+    std::size_t index_;
+  };
+
+  Audience(std::size_t size, Act acts) : act(acts), heard(size) {
+    config->viewIs("a");
+    for (std::size_t i = 0; i < size; ++i) {
+      observers.push_back(Kiv::make<Witness>(*this, i));
+      observers.back()->notifierIs(root);
+      observers.back()->isRegisteredNotifieeIs(true);
+    }
+  }
+
+  void perform() {
+    Witness* const next = observers.size() > 1 ? observers[1].ptr() : nullptr;  // not a hold
+    switch (act) {
+      case Act::nothing: break;
+      case Act::letGoOfItself: observers[0] = nullptr; break;
+      case Act::unregisterItself: observers[0]->isRegisteredNotifieeIs(false); break;
+      case Act::unregisterNext:
+        if (next) {
+          next->isRegisteredNotifieeIs(false);
+        }
+        break;
+      case Act::detachNext:
+        if (next) {
+          next->notifierIs(nullptr);
+        }
+        break;
+      case Act::reregisterNext:
+        if (next) {
+          next->isRegisteredNotifieeIs(false);
+          next->isRegisteredNotifieeIs(true);
+        }
+        break;
+      case Act::dropNextAndChange:
+        if (next) {
+          observers[1] = nullptr;
+        }
+        config->locationIs(lab);
+        break;
+    }
+  }
+
+  /// Each way in which what the observers heard broke the rule: each one that still had an owner
+  /// when its turn came heard of each change once, told or failed, and the others of none.
+  Lines breaches() const {
+    Lines broken;
+    bool const nests = act == Act::dropNextAndChange;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      bool const dropped = nests && i == 1;
+      std::array<int, 2> const due{dropped ? 0 : 1, dropped || !nests ? 0 : 1};
+      if (heard[i] != due) {
+        broken.push_back("observer " + std::to_string(i) + " heard " + std::to_string(heard[i][0]) +
+                         " of the change and " + std::to_string(heard[i][1]) +
+                         " of the nested one");
+      }
+    }
+    return broken;
+  }
+
+  Act act;
+  bool pending = true;
+  std::vector<std::array<int, 2>> heard;
+  Kiv::Ptr<Snmp::Config> config = Snmp::configFactory("snmp");
+  Kiv::Ptr<Kiv::GenericIfEntity> root = entityInterface(Kiv::wrap(config));
+  std::vector<Kiv::Ptr<Witness>> observers;
+  Kiv::String8 const lab = "lab";
+};
+
+TEST(GenericObservers, WhateverAHandlerDoesToTheListEveryOwnedObserverHearsOnce) {
+  struct Action {
+    char const* name;
+    Act act;
+  } const actions[] = {
+      {"nothing", Act::nothing},
+      {"lets go of itself", Act::letGoOfItself},
+      {"unregisters itself", Act::unregisterItself},
+      {"unregisters the next", Act::unregisterNext},
+      {"detaches the next", Act::detachNext},
+      {"registers the next again", Act::reregisterNext},
+      {"drops the next one's owner and changes the model", Act::dropNextAndChange},
+  };
+  Kiv::String8 const noc = "noc";
+  Kiv::Name const a = "a";
+  for (Action const& action : actions) {
+    for (std::size_t const size : {1, 8, 9}) {
+      for (bool const keyed : {false, true}) {
+        for (bool const short_ : {false, true}) {
+          SCOPED_TRACE(std::string(action.name) + ", " + std::to_string(size) + " observers, " +
+                       (keyed ? "a member" : "a scalar") +
+                       (short_ ? ", without memory" : ", with memory"));
+          Audience audience(size, action.act);
+          {
+            Shortage shortage(Shortage::Kind::lasting, short_ ? 0 : ~std::size_t{0});
+            Shortage::Scope const scope(shortage);
+            keyed ? audience.config->viewNotify(a) : audience.config->contactIs(noc);
+          }
+          EXPECT_THAT(audience.breaches(), testing::IsEmpty());
+        }
+      }
     }
   }
 }

@@ -121,6 +121,19 @@ class SnapshotIterator {
   }
   explicit SnapshotIterator(List const* list)
       : SnapshotIterator(list, [] { return std::unique_ptr<T*[]>(); }) {}
+  /// A part of a snapshot, which never touches the heap: the members from `first` on, as many as
+  /// it holds in place. A walk that may not fail takes the parts of a long list one after another,
+  /// each in a frame of its own, before it visits any of them; `rest()` says where the next begins.
+  struct Part {};
+  SnapshotIterator(T* first, Part /*part*/) noexcept {
+    T** end = current_ = inline_.data();
+    for (T* member = first; member && end != inline_.data() + inlineCapacity;
+         member = List::next(member)) {
+      hold(member);
+      *end++ = member;
+    }
+    end_ = end;
+  }
   SnapshotIterator(SnapshotIterator const&) = delete;
   SnapshotIterator& operator=(SnapshotIterator const&) = delete;
   ~SnapshotIterator() { std::for_each(current_, end_, letGo); }
@@ -145,9 +158,13 @@ class SnapshotIterator {
     }
   }
 
-  /// Whether nobody holds `member` but walks, apart from `others` references that the caller knows.
-  static bool isDropped(T const* member, U32 others = 0) noexcept {
-    return member->references() == member->fwkLrHolds + others;
+  /// The member of the list that follows those taken, or null. Only until the walk begins, since
+  /// a visit may change the list.
+  T* rest() const noexcept { return current_ != end_ ? List::next(end_[-1]) : nullptr; }
+
+  /// Whether nobody holds `member` but walks.
+  static bool isDropped(T const* member) noexcept {
+    return member->references() == member->fwkLrHolds;
   }
 
  private:

@@ -30,6 +30,7 @@ void PtrInterface::handleZeroRef() const noexcept {
   referencesInc();
   Unheard::announce(this, [this] { const_cast<PtrInterface*>(this)->zeroReferencesIs(true); });
   if (references() == 1) {
+    const_cast<PtrInterface*>(this)->deathIsDecided();
     delete this;
   } else {
     referencesDec();

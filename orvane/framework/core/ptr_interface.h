@@ -119,6 +119,8 @@ class PtrInterface : public VFPtrInterface {
 
  private:
   void handleZeroRef() const noexcept;
+  /// Called once the last reference has gone for good, just before the destructor runs.
+  virtual void deathIsDecided() noexcept {}
 };
 
 }  // namespace Kiv

@@ -31,15 +31,52 @@ void Audience::tellFailure(PtrInterface const& notifier, Reactor& reactor, Attri
   }
 }
 
+namespace {
+
+/// One part of a snapshot that lies on the stack, in the frame of the call that took it.
+struct Part {
+  Part(Audience::Reactor* first, Part const* before) noexcept
+      : reactors(first, SnapshotIterator<ReactorList>::Part{}), previous(before) {}
+
+  mutable SnapshotIterator<ReactorList> reactors;
+  Part const* previous;
+};
+
+/// Calls `visit` on each member of the parts up to `last`, in list order, as a dispatch does.
+template <class Visit>
+void visitUpTo(Part const& last, Visit const& visit) {
+  if (last.previous) {
+    visitUpTo(*last.previous, visit);
+  }
+  last.reactors.forEach(visit);
+}
+
+/// Takes the parts of a snapshot from `first` on, one in each frame, then visits them all.
+template <class Visit>
+void walkInParts(Audience::Reactor* first, Part const* previous, Visit const& visit) {
+  Part const part(first, previous);
+  if (Audience::Reactor* const rest = part.reactors.rest()) {
+    walkInParts(rest, &part, visit);
+  } else {
+    visitUpTo(part, visit);
+  }
+}
+
+}  // namespace
+
 void Audience::tellEachFailure(PtrInterface const& notifier, AttributeId id,
                                bool (*concerns)(Reactor const& reactor)) const {
-  // The live list stands in for the snapshot. The walk holds the reactor that it is at, and the
-  // one that it goes to next.
-  for (Ptr<Reactor> next = reactors_.head(); next;) {
-    Ptr<Reactor> const reactor = std::exchange(next, ReactorList::next(next.ptr()));
-    if (!Snapshot::isDropped(reactor.ptr(), 1) && concerns(*reactor)) {
-      tellFailure(notifier, *reactor, id);
+  // The snapshot of a dispatch, with its holds, but on the stack: there may be no memory for it.
+  walkInParts(reactors_.head(), nullptr, [&](Reactor& reactor) {
+    if (concerns(reactor)) {
+      tellFailure(notifier, reactor, id);
     }
+  });
+}
+
+void Audience::tellLogsIfUnheard(PtrInterface const& notifier, AttributeId id) const {
+  if (Unheard::covers(&notifier)) {
+    tellEachFailure(notifier, id, isAttributeLog);
   }
 }
 
@@ -74,11 +111,8 @@ inline Audience::Snapshot Audience::snapshot(PtrInterface const& notifier, Attri
       return fits ? std::move(room.reactors) : nullptr;
     });
   } catch (std::bad_alloc const&) {
-    // Nobody will hear of the change. Its caller learns why, unless there is none: then the
-    // attribute logs must learn of it, or their replicas would be wrong for good.
-    if (Unheard::covers(&notifier)) {
-      tellEachFailure(notifier, id, isAttributeLog);
-    }
+    // Nobody will hear of the change. Its caller learns why, unless there is none.
+    tellLogsIfUnheard(notifier, id);
     throw;
   }
 }

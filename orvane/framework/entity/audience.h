@@ -91,6 +91,12 @@ class Audience {
     }
   }
 
+  /// Where nobody can hear that a change of `id` could not be told, as when an entity dies or
+  /// has its last release, the attribute-log adapters learn of it through
+  /// `onNotificationException(id)`, lest their peers stay wrong for good. Call it while the
+  /// exception that says why is being handled.
+  void tellLogsIfUnheard(PtrInterface const& notifier, AttributeId id) const;
+
   /// Empties the list and detaches every weak holder, without a callback.
   void dismiss() noexcept;
 
@@ -117,8 +123,8 @@ class Audience {
   /// Calls `reactor.onNotificationException(id)`. What that raises leaves, unless nobody can
   /// hear it.
   static void tellFailure(PtrInterface const& notifier, Reactor& reactor, AttributeId id);
-  /// The same for each listed reactor that still has an owner and that `concerns`, when there is
-  /// no snapshot to be had.
+  /// The same for each listed reactor that `concerns` and that still has an owner as its turn
+  /// comes, over a snapshot that needs no memory.
   void tellEachFailure(PtrInterface const& notifier, AttributeId id,
                        bool (*concerns)(Reactor const& reactor)) const;
 

@@ -12,6 +12,8 @@
 
 #pragma once
 
+#include <new>
+
 #include "orvane/framework/collections/value_map.h"
 #include "orvane/framework/core/text.h"
 #include "orvane/framework/entity/entity.h"
@@ -77,27 +79,26 @@ class Collection {
   void notify(Key key) const { announce<Attr>(owner_, key); }
 
   /// Removes a member and announces that. Gives null, silently, if it is not in the collection,
-  /// and raises, having removed nothing, if there is no memory to announce it.
+  /// and raises, having removed nothing, if there is no memory to announce it. Where nobody can
+  /// hear that, as in the owner's death, the attribute logs learn that they missed the removal.
   Ptr<Member> remove(Member* member) const {
     if (!member) {
       return nullptr;
     }
-    auto const room = owner_.audience()->makeRoom();
-    if constexpr (std::derived_from<Member, Entity>) {
-      member->kivRoomToLeave();
-    }
-    Ptr<Member> removed = map_.remove(member);
-    if (removed) {
+    bool isReady = false;
+    try {
+      auto const room = owner_.audience()->makeRoom();
       if constexpr (std::derived_from<Member, Entity>) {
-        Ptr<Entity> const keepAlive = &owner_;  // a reactor may let go of it meanwhile
-        removed->parentIs(nullptr);
-        notify(removed->fwkKey());
-        owner_.kivDepartureDecided();
-      } else {
-        notify(removed->fwkKey());
+        member->kivRoomToLeave();
       }
+      isReady = true;
+      return removeReady(member);
+    } catch (std::bad_alloc const&) {
+      if (!isReady) {
+        owner_.audience()->tellLogsIfUnheard(owner_, Attr::id);
+      }
+      throw;
     }
-    return removed;
   }
 
   /// One announcement for each member, in map order. One that cannot be made stops it.
@@ -111,6 +112,23 @@ class Collection {
  protected:
   Owner& owner_;
   Map& map_;
+
+ private:
+  /// Removes and announces a member, with what that needs taken.
+  Ptr<Member> removeReady(Member* member) const {
+    Ptr<Member> removed = map_.remove(member);
+    if (removed) {
+      if constexpr (std::derived_from<Member, Entity>) {
+        Ptr<Entity> const keepAlive = &owner_;  // a reactor may let go of it meanwhile
+        removed->parentIs(nullptr);
+        notify(removed->fwkKey());
+        owner_.kivDepartureDecided();
+      } else {
+        notify(removed->fwkKey());
+      }
+    }
+    return removed;
+  }
 };
 
 /// A collection of plain values.

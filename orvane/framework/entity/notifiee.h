@@ -113,6 +113,9 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   virtual bool isListable() const noexcept { return false; }
   /// A weakly held notifier has died.
   virtual void onNotifierGone() noexcept {}
+  /// It leaves its list before its destructor runs, so that no dispatch that the destructor starts
+  /// calls it.
+  void deathIsDecided() noexcept override { leaveList(); }
 
   void joinList() const;
   void takeHold() noexcept;
