@@ -205,6 +205,26 @@ void addKeptAlive(Corpus& corpus) {
   }
 }
 
+/// A member that the peer announces under the identifier by which the victim first knew its own
+/// root, which names that root still, as its other name; then the victim deletes the member.
+void addNameOfAnother(Corpus& corpus) {
+  Recorder peer(true, Snmp::configFactory("snmp"));
+  std::string script = peer.preamble() + step(peer.frames().at(0));
+  peer.config->groupIs(Snmp::GroupSpec("admins", Snmp::v3));
+  for (Frame frame : peer.frames()) {
+    if (frame.header.code == Log::MsgHeader::memberAnnouncement) {
+      // The identifier closes the announcement. The victim, which accepts, gave its root 3.
+      std::string const named = encoded(Kiv::EntityId{3});
+      frame.payload.replace(frame.payload.size() - named.size(), named.size(), named);
+    }
+    script += step(frame);
+  }
+  script += step(Action::change, Fuzz::changes().size() - 1);  // every group deleted
+  addForEachAccess(corpus, Fuzz::victimPublishes, script);
+  corpus.add(Fuzz::peerWrites | Fuzz::victimWrites | Fuzz::victimPublishes | Fuzz::peerIsSlow,
+             script);
+}
+
 /// Each text goes to every parser that takes it.
 void addTexts(Corpus& corpus) {
   using Kiv::valueToStrep;
@@ -246,4 +266,5 @@ int main(int argc, char** argv) {
   addSlowReaders(scripts);
   addRareMessages(scripts);
   addKeptAlive(scripts);
+  addNameOfAnother(scripts);
 }

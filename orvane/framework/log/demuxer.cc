@@ -126,12 +126,14 @@ void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
   if (id <= EntityId::logRoot()) {
     throwRangeException("malformed message: it gives an entity a reserved identifier");
   }
-  Ptr<StreamAdapter> const holder = reactor(id);
+  // By its other name too: the peer may not give that to another entity either.
+  bool const isOtherName = !reactor(id) && addressee(id);
+  Ptr<StreamAdapter> const holder = addressee(id);
   Entity const* const held = holder ? holder->kivNotifierEntity() : nullptr;
   if (!holder || (entity && held == entity)) {
     return;
   }
-  if (holder->isRoot_ || (held && held->parent())) {
+  if (isOtherName || holder->isRoot_ || (held && held->parent())) {
     throwRangeException("malformed message: it gives an entity the identifier of another");
   }
   holder->doRemountSelf(nullptr);
