@@ -222,7 +222,8 @@ void madeAnewInOneAnnouncement(Framing framing) {
 // replica then makes at a new key is its own, kept and sent; a member that was there at the open
 // and has not been named stays in doubt, so a write to it is refused. A close without a new open
 // deletes what is still in doubt of the aborted transmission, as the writer has left it out, but
-// not what the replica made after the abort.
+// not what the replica made after the abort. Until that close, the demultiplexer says that a write
+// may be refused, though nothing is open.
 void afterThePeersAbort(Framing /*markers*/) {
   for (Member const& member : members) {
     SCOPED_TRACE(member.what);
@@ -236,6 +237,8 @@ void afterThePeersAbort(Framing /*markers*/) {
     ends.name(Framing::markers, member.collection, shownName("a"));  // b alone: a and c are left
     ends.writers().sendTransactionMarker(member.collection, Marker::abort, 0);
     ends.settle();
+    EXPECT_FALSE(ends.replica->demuxer().hasIncompleteInput());
+    EXPECT_TRUE(ends.replica->demuxer().isReceivingInParts());
 
     member.make(*ends.replicaRoot, "new");
     ends.settle();
@@ -254,6 +257,7 @@ void afterThePeersAbort(Framing /*markers*/) {
     ends.forget(member, "a");  // the writer, which closes without naming a, has none
     ends.writers().sendTransactionMarker(member.collection, Marker::close, 0);
     ends.settle();
+    EXPECT_FALSE(ends.replica->demuxer().isReceivingInParts());
     EXPECT_FALSE(member.find(*ends.replicaRoot, "a"));
     EXPECT_FALSE(member.find(*ends.replicaRoot, "c"));
     EXPECT_TRUE(member.find(*ends.replicaRoot, "b"));
