@@ -580,8 +580,8 @@ void Crossing::sendPeerForm() {
 }
 
 /// A member deleted and made anew under the same key, as one announcement under a new identifier,
-/// as a writer may send it that merges the changes of one key while they wait. The writer forgets
-/// the old identifier as if the replica had removed the member.
+/// as a writer may send it that merges the changes of one key while they wait. The replica never
+/// hears of the removal.
 void Crossing::remakeAsOne() {
   std::vector<std::function<void()>> remakes;
   forEachEntityCollection(*source_, [&]<class Attr>(Attr, typename Attr::Owner& owner) {
@@ -592,10 +592,22 @@ void Crossing::remakeAsOne() {
         if (!adapter) {
           return;
         }
+        // A writer may keep the names that the replica knew the old member by, as it keeps those
+        // of any member that it removes, since the replica may still speak of it under them; or
+        // it may forget them, as if the replica had removed the member.
+        bool const keepsNames = random_.oneIn(2);
+        auto const* const old = Attr::map(*held)[key];
+        Kiv::Ptr<Kiv::StreamAdapter> const its =
+            old ? old->kivNboAttrLogSa(end(writerSide).out()) : nullptr;
+        Kiv::NboAttrLog::MemberNames const names =
+            its ? its->names() : Kiv::NboAttrLog::MemberNames{};
         {
           Kiv::ScopedFlag const silently(adapter->kiv_bitSet(),
                                          Kiv::ReactorFlags::applyingReceived);
           Attr::del(*held, key);
+        }
+        if (keepsNames) {
+          end(writerSide).demuxer().departedIs(names);
         }
         std::apply([&](auto const&... each) { Attr::add(*held, each...); },
                    values_.argumentsFor<Attr>(random_, key));
