@@ -1,5 +1,7 @@
 // A log learns of every allocation that fails as an entity on it dies with more or fewer reactors
-// than a dispatch holds in place: each serves an announcement that the log would otherwise miss.
+// than a dispatch holds in place, where the log needs what the allocation was for. Its adapter
+// hears the last release, and leaves the log there; the removals that the death announces after
+// it concern no log, and a shortage among them leaves the log as it was.
 
 #include <gmock/gmock.h>
 
@@ -52,7 +54,8 @@ struct Dying {
 };
 
 /// Lets an entity die for each allocation failing in turn, and gives each allocation whose failure
-/// the log did not learn of: every allocation in a death serves its announcements.
+/// the log did not learn of, or learnt of when it had no need. The first, the snapshot of the last
+/// release, is the log's; those of the removals come after the adapter has left.
 template <class E>
 Lines failEachAllocation(Ptr<E> (*make)(), std::size_t reactors, Shortage::Kind kind) {
   Shortage plenty(kind, ~std::size_t{0});
@@ -65,12 +68,16 @@ Lines failEachAllocation(Ptr<E> (*make)(), std::size_t reactors, Shortage::Kind 
     Shortage shortage(kind, n);
     Lines const outcome = dying.drop(shortage);
     struck = shortage.hasStruck();
-    if (outcome != (struck ? Lines{"closed: out of memory"} : heard)) {
+    if (outcome != (struck && n == 0 ? Lines{"closed: out of memory"} : heard)) {
       broken.push_back("allocation " + std::to_string(n) + ": " + testing::PrintToString(outcome));
     }
   }
-  if (n == 1 && reactors > Kiv::SnapshotIterator<Kiv::ReactorList>::inlineCapacity) {
+  constexpr std::size_t inPlace = Kiv::SnapshotIterator<Kiv::ReactorList>::inlineCapacity;
+  if (n == 1 && reactors > inPlace) {
     broken.push_back("it took no memory");
+  }
+  if (n <= 2 && reactors > inPlace + 1) {
+    broken.push_back("its removals, told without the adapter, took no memory");
   }
   return broken;
 }
@@ -92,7 +99,7 @@ Ptr<Snmp::NotificationConfig> notificationConfig() {
 }
 
 TEST(ADyingEntity, TellsItsLogsOfEachRemovalOrThatTheyMissedIt) {
-  for (std::size_t const reactors : {8, 9}) {
+  for (std::size_t const reactors : {8, 9, 10}) {
     for (auto const kind : {Shortage::Kind::once, Shortage::Kind::lasting}) {
       SCOPED_TRACE(
           std::to_string(reactors) + " reactors, " +
