@@ -393,7 +393,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   bool write(StateAdapter& adapter, Key const& key, T const* content) const {
     auto const& out = adapter.nboAttrLogOut();
     if (!content) {
-      writeMessage(out, {adapter.entityId(), -Attr::id}, key);
+      writeMessage(out, {adapter.nameAtPeer(), -Attr::id}, key);
       adapter.removalWasWritten(position(), key);
     } else if constexpr (Attr::ofEntities) {
       if (adapter.owesRemoval(position(), key)) {
@@ -403,14 +403,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         if (!adapter.has(Flag::inFlowOutStep)) {
           return false;  // a setter writes one frame; the flow-out writes the two
         }
-        writeMessage(out, {adapter.entityId(), -Attr::id}, key);
+        writeMessage(out, {adapter.nameAtPeer(), -Attr::id}, key);
         adapter.removalWasWritten(position(), key);
       }
       return adapter.announceMember(Attr::id, const_cast<T&>(*content));
     } else if constexpr (Kiv::SelfKeyed<T>) {
-      writeMessage(out, {adapter.entityId(), Attr::id}, *content);
+      writeMessage(out, {adapter.nameAtPeer(), Attr::id}, *content);
     } else {
-      writeMessage(out, {adapter.entityId(), Attr::id}, key, *content);
+      writeMessage(out, {adapter.nameAtPeer(), Attr::id}, key, *content);
     }
     return true;
   }

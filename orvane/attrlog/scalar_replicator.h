@@ -37,7 +37,7 @@ class KIV_HIDDEN ScalarReplicator final : public Replicator {
  private:
   static bool write(StateAdapter& adapter) {
     T const value = Attr::get(*static_cast<Owner const*>(adapter.kivNotifierEntity()));
-    auto const header = Kiv::NboAttrLog::MsgHeader::forValue<T>(adapter.entityId(), Attr::id);
+    auto const header = Kiv::NboAttrLog::MsgHeader::forValue<T>(adapter.nameAtPeer(), Attr::id);
     if constexpr (Kiv::isPtr<T>) {
       // Asking for the identifier may announce the entity, and must precede our own header.
       auto const out = adapter.nboAttrLogOut();

@@ -112,7 +112,7 @@ Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags
 void StateAdapter::writeAnnouncement(AttributeId id, Kiv::Entity const& member,
                                      Kiv::EntityId memberId) {
   Ptr<Out> const& out = nboAttrLogOut();
-  out->nextHeaderIs({.entityId = entityId(),
+  out->nextHeaderIs({.entityId = nameAtPeer(),
                      .attributeId = id,
                      .code = Kiv::NboAttrLog::MsgHeader::memberAnnouncement});
   out << Out::TransactToken::open;
@@ -200,17 +200,12 @@ void StateAdapter::attachMember(Kiv::Entity* member) {
   Kiv::NboAttrLog::In& in = *demuxer->out()->reverseLog();
   Kiv::EntityId const id = in.nextEntityId();
   auto const adapter = member->kivNboAttrLogSaIs(memberFlags(), 1, demuxer->out(), msgChannel());
-  bool const isNewToIt = demuxer->peerNames(*adapter, id);
+  demuxer->peerNames(*adapter, id);
   adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
   adapter->attachMembers();  // those that it has already
   if (!entityId().isOdd()) {
     // Whoever reads the message after us finds the member under its owner's identifier.
     in.lastEntityIdIs(entityId());
-  }
-  if (isNewToIt) {
-    // The peer may know its member by the identifier that it announced, or by ours. Told of ours
-    // now, before anything that this end sends under it, it finds its member under either.
-    writeAnnouncement(member->parentAttrId(), *member, adapter->entityId());
   }
 }
 

@@ -206,7 +206,10 @@ AttributeId StateAdapter::handleAttrFlowOut(AttributeId id) {
   // What is parked carries no identifier of its own, so no other attribute may come near it.
   if (flow->isParked()) {
     id = flow->attrId();
-  } else if (id < Kiv::FwkAttr::isNondestructing) {
+  } else {
+    halfSentIsOver();
+  }
+  if (!flow->isParked() && id < Kiv::FwkAttr::isNondestructing) {
     id = Kiv::FwkAttr::isNondestructing;
     if (!continueFlowOut()) {
       return id;
@@ -216,6 +219,9 @@ AttributeId StateAdapter::handleAttrFlowOut(AttributeId id) {
   for (auto rest = class_.from(id); !rest.empty(); rest = rest.subspan(1)) {
     Replicator const& attribute = *rest[0];
     bool const isDone = flowOutAttribute(attribute, *flow);
+    if (!flow->isParked()) {
+      halfSentIsOver();
+    }
     bool const stops = rest.size() == 1 || !continueFlowOut();
     if (flow->has(FlowRecord::mustRetry) || flow->isParked() || (stops && !isDone)) {
       return attribute.id();

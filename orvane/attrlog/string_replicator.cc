@@ -22,7 +22,7 @@ bool StringReplicator::serialize(StateAdapter& adapter) const {
                                          : get_(*adapter.kivNotifierEntity()).beginConst();
   for (bool mayWrite = flow ? adapter.continueFlowOut() : out->room() >= ampleRoom; mayWrite;
        mayWrite = flow && adapter.continueFlowOut()) {
-    writeMessage(out, {adapter.entityId(), id()}, next);
+    writeMessage(out, {adapter.nameAtPeer(), id()}, next);
     if (next.eot()) {
       return true;
     }

@@ -187,37 +187,49 @@ void makeB(Snmp::Config& config) {
   }
 }
 
+void remakeInOneAnnouncement(Framing framing, Member const& member, bool byReplica,
+                             bool keepsNames) {
+  Ends ends(makeB);
+  member.make(byReplica ? *ends.replicaRoot : *ends.source, "n");
+  ends.settle();
+  ASSERT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+
+  ends.open(framing, member.collection);
+  ends.name(framing, member.collection);
+  Kiv::NboAttrLog::MemberNames const old =
+      member.find(*ends.source, "n")->kivNboAttrLogSa(ends.writer->out())->names();
+  {
+    Kiv::ScopedFlag const merged(ends.writers().kiv_bitSet(), Kiv::ReactorFlags::applyingReceived);
+    member.del(*ends.source, "n");
+  }
+  if (keepsNames) {
+    ends.writer->demuxer().departedIs(old);
+  }
+  member.make(*ends.source, "n");
+  ends.close(framing, member.collection);
+  ends.expectInStep(
+      [&](Snmp::Config& config, bool byWriter) { member.write(config, "n", byWriter); });
+}
+
 // The writer deletes a member and makes it anew under the same key, and tells of both in one
 // announcement under a new identifier, as a peer does that merges the changes of one key: no
-// removal is written, and the writer forgets the old identifier as if the replica had removed it.
-// The replica, which has announced a member under an identifier of its own, goes on sending under
-// it, answers to the writer's as well, and announces the member under its own again at once, so
-// that the writer knows that identifier names its member.
+// removal is written. The writer either forgets the old member's identifiers, as if the replica
+// had removed it, or keeps them as departed, as for any member that it removes. Either way it
+// knows the new member by the new identifier alone: the replica files the member under that, and
+// sends under it from then on, whoever had made the member.
 void madeAnewInOneAnnouncement(Framing framing) {
   for (Member const& member : members) {
     for (bool const byReplica : {true, false}) {
-      SCOPED_TRACE(std::string(member.what) +
-                   (byReplica ? " made by the replica" : " made by the writer"));
-      Ends ends(makeB);
-      member.make(byReplica ? *ends.replicaRoot : *ends.source, "n");
-      ends.settle();
-      ASSERT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
-
-      ends.open(framing, member.collection);
-      ends.name(framing, member.collection);
-      {
-        Kiv::ScopedFlag const merged(ends.writers().kiv_bitSet(),
-                                     Kiv::ReactorFlags::applyingReceived);
-        member.del(*ends.source, "n");
+      for (bool const keepsNames : {false, true}) {
+        SCOPED_TRACE(
+            std::string(member.what) +
+            (byReplica ? " made by the replica" : " made by the writer") +
+            (keepsNames ? ", its old names kept as departed" : ", its old names forgotten"));
+        remakeInOneAnnouncement(framing, member, byReplica, keepsNames);
       }
-      member.make(*ends.source, "n");
-      ends.close(framing, member.collection);
-      ends.expectInStep(
-          [&](Snmp::Config& config, bool byWriter) { member.write(config, "n", byWriter); });
     }
   }
 }
-
 // The writer opens a collection, names some of its members and gives up with an abort. What the
 // replica then makes at a new key is its own, kept and sent; a member that was there at the open
 // and has not been named stays in doubt, so a write to it is refused. A close without a new open

@@ -98,6 +98,7 @@ void Crossing::delivered(Support::Frame const& frame, Kiv::U64 offset) {
 /// A frame of the replica's is about to be applied by the writer.
 void Crossing::arrivedAtWriter(Support::Frame const& frame, Kiv::U64 offset) {
   if (!peerForms_) {
+    traceFrame("writer", frame, offset, {});
     return;
   }
   arrivals_.push_back({serial_, offset, sentBy(writerSide), eventsOf(frame, clock_, writerSide)});

@@ -186,20 +186,21 @@ void Demuxer::releasedIs(MemberNames names) noexcept {
   }
 }
 
-bool Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
-  if (adapter.isFiled() && !adapter.has(ReactorFlags::unannounced) &&
-      isIssuedHere(adapter.entityId_)) {
-    // Both ends announced it at once, or the peer has made it anew: either way each end sends
-    // under its own and answers to the other's.
-    if (id == adapter.entityId_ || id == adapter.otherEntityId_) {
-      return false;
-    }
-    checkEphemeralEntityDeletion(adapter.kivNotifierEntity(), id);
-    otherNameIs(adapter, id);
-    return true;
+void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
+  if (adapter.isFiled() && (id == adapter.entityId_ || id == adapter.otherEntityId_)) {
+    return;  // announced again, or the peer has taken the name that this end gave it
+  }
+  // Filed under the peer's name, as any member that it announces: both ends announced it at once,
+  // or the peer has made it anew and knows it by that alone. This end's own, which the peer may
+  // have taken for it, names it as well.
+  EntityId ours = EntityId::none();
+  if (adapter.isFiled() && !adapter.has(ReactorFlags::unannounced)) {
+    ours = isIssuedHere(adapter.entityId_)        ? adapter.entityId_
+           : isIssuedHere(adapter.otherEntityId_) ? adapter.otherEntityId_
+                                                  : EntityId::none();
   }
   adapter.doEntityIdIs(id, *this, true);
-  return false;
+  otherNameIs(adapter, ours);
 }
 
 void Demuxer::otherNameIs(StreamAdapter& adapter, EntityId id) {
@@ -221,6 +222,7 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   reactorDel(id);  // an earlier adapter of the same entity
   if (adapters_.remove(keepAlive)) {
     forgetInput(adapter.entityId_);
+    adapter.goesOnUnder(adapter.entityId_);
   }
   forgetOtherName(adapter);
   adapter.entityId_ = id;

@@ -105,12 +105,9 @@ class Demuxer : public PtrInterface {
   /// transmission that held the removal back is over without naming it.
   void releasedIs(MemberNames names) noexcept;
 
-  /// Files `adapter` under `id`, which the peer gives its entity as it announces it, unless this
-  /// end has announced the entity under an identifier of its own: then `id` names it too, and the
-  /// answer is true if `id` is new to it. The peer may then have taken this end's identifier for
-  /// the member, or may have made the member anew and let go of it; announcing the member again
-  /// under its own tells the peer, whichever it did.
-  bool peerNames(StreamAdapter& adapter, EntityId id);
+  /// Files `adapter` under `id`, which the peer gives its entity as it announces it. If this end
+  /// had announced the entity under an identifier of its own, that one names it as well.
+  void peerNames(StreamAdapter& adapter, EntityId id);
   /// `id` names `adapter` as well, for as long as the adapter is filed.
   void otherNameIs(StreamAdapter& adapter, EntityId id);
   U32 reactorCount() const noexcept { return adapters_.size(); }

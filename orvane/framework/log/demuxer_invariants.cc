@@ -36,6 +36,12 @@ void Demuxer::checkInvariants() const noexcept {
                         ReactorFlags::inFlowOutStep | ReactorFlags::changingSyncMode),
           "no scoped flag outside its scope", __LINE__);
     check(adapter->departure_.member == nullptr, "nothing departing outside a removal", __LINE__);
+    // An earlier name goes on only for what a flow-out has half sent, and never names another.
+    if (EntityId const earlier = adapter->halfSentUnder_; earlier != EntityId::none()) {
+      check(adapter->flowOut_ && earlier != adapter->entityId_ &&
+                (!reactor(earlier) || reactor(earlier) == adapter.ptr()),
+            "an earlier name goes with something half sent", __LINE__);
+    }
     // Each other name is filed as the adapter's, and each one of the table names an adapter.
     if (EntityId const other = adapter->otherEntityId_; other != EntityId::none()) {
       check(names_.filedAs(other) == adapter->entityId_, "an adapter's other name is filed",

@@ -99,6 +99,21 @@ void StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer) noexcept {
   }
 }
 
+void StreamAdapter::goesOnUnder(EntityId filed) noexcept {
+  if (!flowOut_ || halfSentUnder_ != EntityId::none()) {
+    return;
+  }
+  if (has(Flag::unannounced)) {
+    // The peer has heard nothing under that name that it could keep: all goes again under the next.
+    while (!flowOut_->pendingAborts().empty()) {
+      flowOut_->pendingAbortDel(*flowOut_->pendingAborts().begin());
+    }
+    freeResyncState(flowOut_);
+  } else if (flowOut_->isParked() || !flowOut_->pendingAborts().empty()) {
+    halfSentUnder_ = filed;
+  }
+}
+
 void StreamAdapter::followAccess() noexcept {
   if (Demuxer const* const demuxer = streamDemuxer()) {
     kiv_bitSet().flagIs(Flag::readOnly, !demuxer->access().thisEndWrites);
@@ -129,6 +144,7 @@ void StreamAdapter::installFlowOut(Ptr<FlowOut> flow) noexcept {
   }
   kiv_bitSet().flagIs(Flag::noFlowOut, !flow);
   flowOut_ = std::move(flow);
+  halfSentIsOver();
 }
 
 bool StreamAdapter::prepareImmediateTransmission(AttributeId id) {
@@ -149,7 +165,7 @@ bool StreamAdapter::prepareImmediateTransmission(AttributeId id) {
 void StreamAdapter::sendTransactionMarker(AttributeId id, AttrTransactionType type, U32 count) {
   if (out_) {
     NboAttrLog::writeMessage(out_,
-                             {.entityId = entityId_,
+                             {.entityId = nameAtPeer(),
                               .attributeId = id,
                               .code = NboAttrLog::MsgHeader::transactionMarker},
                              type, count);

@@ -52,7 +52,16 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   NboAttrLog::Demuxer* streamDemuxer() const noexcept { return out_ ? out_->demuxer() : nullptr; }
   MsgChannel::Constrainer::KivEntry* msgChannel() const noexcept { return msgChannel_.ptr(); }
 
+  /// The identifier that it is filed under here, and that it answers to.
   EntityId entityId() const noexcept { return entityId_; }
+  /// The identifier that what this end sends of it goes under: the one that it is filed under,
+  /// unless a string or a full transmission that began under an earlier one is still half sent.
+  EntityId nameAtPeer() const noexcept {
+    return halfSentUnder_ != EntityId::none() ? halfSentUnder_ : entityId_;
+  }
+  /// Its flow-out has finished what it had half sent, if anything: what follows goes under the
+  /// identifier that it is filed under.
+  void halfSentIsOver() noexcept { halfSentUnder_ = EntityId::none(); }
   /// Whether the peer chose the identifier.
   bool hasUnifiedEntityId() const noexcept { return hasUnifiedEntityId_; }
   /// Whether its demultiplexer knows it by that identifier.
@@ -167,6 +176,9 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   void leaveLog() noexcept;
   /// Tells the peer, as the adapter leaves an open log, to let go of what it has half received.
   void endWhatIsHalfSent(NboAttrLog::Demuxer& demuxer) noexcept;
+  /// It is about to be filed under another identifier than `filed`: whatever its flow-out has half
+  /// sent under that goes on under it, since the peer may know that alone.
+  void goesOnUnder(EntityId filed) noexcept;
   void installFlowOut(Ptr<NboAttrLog::FlowOut> flow) noexcept;
 
   SyncMode syncMode_ = SyncMode::unsynchronized;
@@ -174,6 +186,10 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   // One that names it as well (see Demuxer::peerNames): set by `Demuxer::otherNameIs`, cleared
   // by `Demuxer::forgetOtherName` as the adapter is filed anew or leaves its log.
   EntityId otherEntityId_;
+  // The identifier that a string or a full transmission, half sent as the adapter was filed anew,
+  // began under: set by `goesOnUnder`, cleared by the flow-out driver once the flow-out has
+  // nothing half sent, or as the flow-out goes.
+  EntityId halfSentUnder_;
   // Set by `departureIs` as a member leaves; taken by the owner's removal, or dropped once the
   // removal has been told (`Entity::kivDepartureDecided`). Empty outside a removal.
   Departure departure_;
