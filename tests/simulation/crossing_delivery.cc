@@ -121,6 +121,13 @@ void Crossing::traceFrame(char const* toward, Support::Frame const& frame, Kiv::
       static_cast<unsigned long long>(at.unknownEntities()),
       static_cast<unsigned long long>(header.entityId.value), static_cast<int>(header.attributeId),
       static_cast<unsigned>(header.code), frame.payload.size());
+  if (header.code == Log::MsgHeader::memberAnnouncement && frame.payload.size() >= 8) {
+    Kiv::U64 carried = 0;  // the member's identifier closes the frame, most significant first
+    for (std::size_t i = frame.payload.size() - 8; i < frame.payload.size(); ++i) {
+      carried = carried << 8 | static_cast<unsigned char>(frame.payload[i]);
+    }
+    std::printf("      it carries #%llu\n", static_cast<unsigned long long>(carried));
+  }
   for (Event const& event : events) {
     std::printf("      %s\n", event.text().c_str());
   }
