@@ -6,6 +6,7 @@
 
 #include "tests/support/heap.h"
 #include "tests/support/link.h"
+#include "tests/support/snapshot.h"
 #include "tests/support/visit.h"
 
 namespace Simulation {
@@ -608,6 +609,11 @@ void Crossing::remakeAsOne() {
         }
         if (keepsNames) {
           end(writerSide).demuxer().departedIs(names);
+        }
+        if (tracesWire_) {
+          std::printf("  the writer makes %s[%s] anew in one announcement, %s its old names\n",
+                      Attr::name, Support::shown(key).c_str(),
+                      keepsNames ? "keeping" : "forgetting");
         }
         std::apply([&](auto const&... each) { Attr::add(*held, each...); },
                    values_.argumentsFor<Attr>(random_, key));
