@@ -39,6 +39,7 @@ enum class Side { source, replica };
 Sample firstSync();
 Sample syncScaling();
 Sample stringScaling();
+Sample sentRemoval();
 Sample heapGrowthWhileStalled();
 Sample heapGrowthAfterChurn(Side side);
 Sample heapPerReplicatedMember(Side side);

@@ -62,6 +62,9 @@ Row const rows[] = {
     {"sync/string", "a 64 MiB string attribute, per byte",
      "a 1 MiB one",
      nanoseconds, atMost(2), 3, stringScaling},
+    {"sync/removal", "a removal sent after 20,000 held back by the peer's transmission",
+     "one sent after none",
+     nanoseconds, atMost(1.5), 3, sentRemoval},
 
     {"heap/stalled", "heap growth while the reader is stalled: 10,000,000 changes to 1,000 members",
      nullptr, bytes, underOneMiB, 3, heapGrowthWhileStalled},

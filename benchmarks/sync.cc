@@ -142,6 +142,63 @@ struct Births : Config::Notifiee {
   int count = 0;
 };
 
+/// What removing a view costs this end, once the peer's open transmission of the communities has
+/// held back `refused` removals of its own: the records of those must not make it dearer.
+double sentRemovalCost(int refused) {
+  constexpr int removals = 20'000;
+  constexpr Kiv::AttributeId communities = 274;
+  using End = Kiv::Connection::End;
+  using Access = Kiv::Connection::Access;
+
+  Peer<bool> const peer([&](int socket) {
+    Endpoint const writer(socket, End::accepting, Access::shared());
+    auto const config = Snmp::configFactory("snmp");
+    addCommunities(*config, communityNames(refused));
+    writer->publish(config);
+    writer.flush();
+    // A transmission of the communities that never ends: every removal of one is held back there.
+    config->kivNboAttrLogSa(writer->out())
+        ->sendTransactionMarker(communities, Kiv::StreamAdapter::AttrTransactionType::open, 0);
+    writer.flush();
+    awaitMark(writer, *config, "done");
+    return config->viewMap().empty();
+  });
+  Endpoint const replica(peer.socket(), End::connecting, Access::shared());
+  auto const config = replica.await<Config>("snmp");
+  replica.serveUntil([&] {
+    return std::cmp_equal(config->communityMap().size(), refused) &&
+           replica->demuxer().isReceivingInParts();
+  });
+  config->communityDelAll();
+  verify(std::cmp_equal(replica->refusedMessages(), refused), "a removal was not held back");
+  // The connection says why it refused them, so it is served here without `Endpoint`'s check.
+  auto const flush = [&] {
+    while (replica->wantsToWrite()) {
+      verify(replica->isOpen(), "the connection failed");
+      replica->service();
+      if (replica->wantsToWrite()) {
+        waitFor(replica->descriptor(), POLLIN | POLLOUT);
+      }
+    }
+  };
+
+  std::vector<std::string> const names = communityNames(removals);
+  double spent = 0;
+  for (int number = 0; number < removals; ++number) {
+    std::string const& name = names[static_cast<std::size_t>(number)];
+    config->viewIs(name);
+    spent += timeOf([&] { config->viewDel(name); });
+    if (number % 64 == 63) {
+      flush();
+    }
+  }
+  config->contactIs("done");
+  flush();
+  verify(peer->result(), "a removal did not reach the peer");
+  verify(std::cmp_equal(replica->refusedMessages(), refused), "a sent removal was refused");
+  return spent / removals;
+}
+
 }  // namespace
 
 Sample firstSync() {
@@ -157,6 +214,10 @@ Sample syncScaling() {
 Sample heapPerReplicatedMember(Side side) {
   SyncCost const cost = syncCost(100'000);
   return {side == Side::source ? cost.sourceHeap : cost.replicaHeap};
+}
+
+Sample sentRemoval() {
+  return {apart([] { return sentRemovalCost(20'000); }), apart([] { return sentRemovalCost(0); })};
 }
 
 Sample stringScaling() {
