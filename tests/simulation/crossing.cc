@@ -676,6 +676,10 @@ void Crossing::makeUnderReplicasRange() {
                                       Kiv::ReactorFlags::notificationBitMask(),
                                   1, end(writerSide).out(), adapter->msgChannel());
       its->doEntityIdIs(chosen, end(writerSide).demuxer(), false);
+      if (tracesWire_) {
+        std::printf("  the writer makes %s[%s] under #%llu, of the replica's range\n", Attr::name,
+                    Support::shown(key).c_str(), static_cast<unsigned long long>(chosen.value));
+      }
       Kiv::announce<Attr>(*held, key);
       its->doThis();  // its attributes follow, as they would a new member's
       writer_.fill(*made, random_.below(4));
