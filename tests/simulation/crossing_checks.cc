@@ -161,10 +161,11 @@ std::optional<Crossing::Window> Crossing::windowAround(Write const& write) const
   return std::nullopt;
 }
 
-/// Whether the replica made a member at `member`, or dropped one, between the two moments.
+/// Whether the replica made a member at `member`, or dropped one, between the two moments. One
+/// that was refused is kept here only: the member stays as the transmission found it.
 bool Crossing::wasRemadeSince(std::string const& member, Clock from, Clock to) const {
   return std::ranges::any_of(writes_, [&](Write const& earlier) {
-    return earlier.time > from && earlier.time < to && earlier.isMember &&
+    return earlier.time > from && earlier.time < to && earlier.isMember && !earlier.refused &&
            isAtOrUnder(member, earlier.spot);
   });
 }
