@@ -163,7 +163,10 @@ bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
     Ptr<StateAdapter> const adapter =
         memberAdapterIs(id, childFlags_.value_or(memberFlags()), member, msgChannel());
     doFixChildFlags(*adapter);
-    if (syncMode() == SyncMode::synchronizing || has(Flag::inFlowOutStep)) {
+    // A full transmission sends a member whole, unless the peer has announced it: its values of
+    // the member have come or are on their way, and this end's own would cross them.
+    if ((syncMode() == SyncMode::synchronizing || has(Flag::inFlowOutStep)) &&
+        !adapter->hasUnifiedEntityId()) {
       adapter->doThis();
     }
   });
