@@ -485,6 +485,46 @@ void aKeySweptWhileItsChangeWaits(Framing framing) {
   }
 }
 
+/// At the writer, transmits the communities whole once the replica's member `n` appears there: as
+/// its announcement is applied, before its attributes have followed.
+struct TransmitsOnArrival : Snmp::Config::Notifiee {
+  void onCommunity(Kiv::Name name) override {
+    if (ends && name == Kiv::Name("n") && notifier()->community(name)) {
+      Ends& writer = *std::exchange(ends, nullptr);
+      writer.open(framing, community);
+      writer.name(framing, community);
+      writer.close(framing, community);
+      // As the connection may before it reads on: the member's attributes are still on their way.
+      while (writer.writer->demuxer().hasRunnableFlowOut()) {
+        writer.writer->demuxer().runFlowOuts();
+      }
+    }
+  }
+
+  Ends* ends = nullptr;
+  Framing framing = Framing::markers;
+};
+
+// The replica makes a member and announces it, its values following. The writer transmits the
+// collection before those values have arrived: it names the member, and sends it no values of its
+// own, which would cross the replica's. Both ends then hold the replica's.
+void aMemberThatThePeerAnnounced(Framing framing) {
+  Ends ends(makeB);
+  auto const trigger = Kiv::make<TransmitsOnArrival>();
+  trigger->ends = &ends;
+  trigger->framing = framing;
+  trigger->notifierIs(ends.source);
+  trigger->isRegisteredNotifieeIs(true);
+  ends.replicaRoot->communityIs("n")->aclIs("a");
+  ends.settle();
+  EXPECT_EQ(trigger->ends, nullptr) << "the writer did not transmit";
+  ASSERT_TRUE(ends.source->community("n"));
+  EXPECT_EQ(ends.source->community("n")->acl(), "a");
+  ends.expectInStep([&](Snmp::Config& config, bool byWriter) {
+    config.community("n")->aclIs(byWriter ? "w" : "r");
+  });
+}
+
 struct Row {
   char const* name;
   std::vector<Framing> framings;
@@ -506,6 +546,7 @@ Row const rows[] = {
     {"AKeySweptWhileItsChangeWaits",
      {Framing::markers, Framing::mode},
      aKeySweptWhileItsChangeWaits},
+    {"AMemberThatThePeerAnnounced", {Framing::markers, Framing::mode}, aMemberThatThePeerAnnounced},
 };
 
 struct Case {
