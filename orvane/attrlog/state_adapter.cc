@@ -163,10 +163,11 @@ bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
     Ptr<StateAdapter> const adapter =
         memberAdapterIs(id, childFlags_.value_or(memberFlags()), member, msgChannel());
     doFixChildFlags(*adapter);
-    // A full transmission sends a member whole, unless the peer has announced it: its values of
-    // the member have come or are on their way, and this end's own would cross them.
-    if ((syncMode() == SyncMode::synchronizing || has(Flag::inFlowOutStep)) &&
-        !adapter->hasUnifiedEntityId()) {
+    // A full transmission sends a member whole. Between markers, one that the peer has announced
+    // is only named: the peer's values of it have come or are on their way, and this end's own
+    // would cross them. A mode opens the member's collections as well, and so needs all of them.
+    if (syncMode() == SyncMode::synchronizing ||
+        (has(Flag::inFlowOutStep) && !adapter->hasUnifiedEntityId())) {
       adapter->doThis();
     }
   });

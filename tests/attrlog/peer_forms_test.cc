@@ -485,16 +485,14 @@ void aKeySweptWhileItsChangeWaits(Framing framing) {
   }
 }
 
-/// At the writer, transmits the communities whole once the replica's member `n` appears there: as
-/// its announcement is applied, before its attributes have followed.
+/// At the writer, starts a full transmission of the whole configuration once the replica's member
+/// `n` appears there, as its announcement is applied, and runs it while the member's attributes are
+/// still on their way, as the connection may before it reads on.
 struct TransmitsOnArrival : Snmp::Config::Notifiee {
   void onCommunity(Kiv::Name name) override {
     if (ends && name == Kiv::Name("n") && notifier()->community(name)) {
       Ends& writer = *std::exchange(ends, nullptr);
-      writer.open(framing, community);
-      writer.name(framing, community);
-      writer.close(framing, community);
-      // As the connection may before it reads on: the member's attributes are still on their way.
+      writer.writers().doThis();
       while (writer.writer->demuxer().hasRunnableFlowOut()) {
         writer.writer->demuxer().runFlowOuts();
       }
@@ -502,17 +500,15 @@ struct TransmitsOnArrival : Snmp::Config::Notifiee {
   }
 
   Ends* ends = nullptr;
-  Framing framing = Framing::markers;
 };
 
 // The replica makes a member and announces it, its values following. The writer transmits the
-// collection before those values have arrived: it names the member, and sends it no values of its
-// own, which would cross the replica's. Both ends then hold the replica's.
-void aMemberThatThePeerAnnounced(Framing framing) {
+// collection between markers before those values have arrived: it names the member, and sends it
+// no values of its own, which would cross the replica's. Both ends then hold the replica's.
+void aMemberThatThePeerAnnounced(Framing /*markers*/) {
   Ends ends(makeB);
   auto const trigger = Kiv::make<TransmitsOnArrival>();
   trigger->ends = &ends;
-  trigger->framing = framing;
   trigger->notifierIs(ends.source);
   trigger->isRegisteredNotifieeIs(true);
   ends.replicaRoot->communityIs("n")->aclIs("a");
@@ -546,7 +542,7 @@ Row const rows[] = {
     {"AKeySweptWhileItsChangeWaits",
      {Framing::markers, Framing::mode},
      aKeySweptWhileItsChangeWaits},
-    {"AMemberThatThePeerAnnounced", {Framing::markers, Framing::mode}, aMemberThatThePeerAnnounced},
+    {"AMemberThatThePeerAnnounced", {Framing::markers}, aMemberThatThePeerAnnounced},
 };
 
 struct Case {
