@@ -1,10 +1,11 @@
 // usage: two_ends maker|remaker remaker-accepts|remaker-connects DESCRIPTOR
 //
-// One end of a connection, for a peer that may be another build of this library: scripts/interop
-// starts two through `launch`. The maker makes view v. The remaker deletes v and makes it anew
-// while its output is backed up, so that a build that merges the two sends one announcement.
-// Before that, each end makes view w at once, so that both announce it. Then each end writes to
-// both views, in turn, and prints what it holds and what its connection counted.
+// One end of a connection, for a peer that may be another build of this library. scripts/interop
+// runs two of them, joined by the socket pair of tests/interop/launch.cc. One end creates view v;
+// the other deletes v and creates it again while its output is backed up, so that a build which
+// merges the two changes sends them as one announcement. Before that, each end creates view w at
+// once, so that both announce it. Then each end writes to both views, in turn, and prints what it
+// holds and what its connection counted.
 
 #include <orvane/orvane.h>
 #include <poll.h>
