@@ -85,6 +85,7 @@ void Crossing::run() {
     writes_.clear();
     arrivals_.clear();
     begun_.clear();
+    writersMakes_.clear();
     timeline_.clear();
   }
   if (peerForms_) {
@@ -264,7 +265,15 @@ void Crossing::closed(unsigned side) {
   if (side != replicaSide) {
     return;
   }
-  if (cutSide_ == writerSide && error.empty() && timeline_.isInsideTransmission(serial_)) {
+  // A transmission of a member's collection ends here with the member, if the replica removed it.
+  Support::Snapshot const replicas = Support::snapshot(*replica_);
+  bool const isInside =
+      std::ranges::any_of(timeline_.openTransmissions(serial_), [&](std::string const& collection) {
+        std::size_t const dot = collection.rfind('.');
+        return dot == std::string::npos ||
+               Support::valueAt(replicas, collection.substr(0, dot)) != "nothing";
+      });
+  if (cutSide_ == writerSide && error.empty() && isInside) {
     ::Simulation::fail(std::string("connection ") + std::to_string(serial_) +
                        " ended inside a transmission, and the replica said nothing of it\n" +
                        roundText() + history(serial_, clock_));
@@ -619,6 +628,7 @@ void Crossing::remakeAsOne() {
                    values_.argumentsFor<Attr>(random_, key));
         if (auto const* const made = Attr::map(*held)[key]) {
           writer_.fill(*made, random_.below(4));
+          madeByWriter(*held, Attr::name, Support::shown(key));
         }
       });
     }
@@ -683,11 +693,20 @@ void Crossing::makeUnderReplicasRange() {
       Kiv::announce<Attr>(*held, key);
       its->doThis();  // its attributes follow, as they would a new member's
       writer_.fill(*made, random_.below(4));
+      madeByWriter(*held, Attr::name, Support::shown(key));
       ++reached_.underReplicasRange;
     });
   });
   if (!makings.empty()) {
     actOnWritersMember(random_.among(makings));
+  }
+}
+
+void Crossing::madeByWriter(Kiv::Entity const& owner, char const* collection,
+                            std::string const& key) {
+  if (std::optional<std::string> const path = pathWithin(*source_, owner)) {
+    std::string const at = path->empty() ? collection : *path + "." + collection;
+    writersMakes_.push_back({at + "[" + key + "]", at, serial_, arrivals_.size()});
   }
 }
 
@@ -715,18 +734,33 @@ std::pair<std::size_t, std::size_t> Crossing::closeAndCount() {
 
 /// A connection at rest keeps what a new one for the same model keeps, however much went over
 /// it, and one that has closed keeps a few blocks of its own, whatever it had kept. The slack is
-/// for tables that keep their buckets once they have had entries, which a new one has not.
+/// for tables that keep their buckets once they have had entries, which a new one has not. Where
+/// crossings left the ends apart, the new connection brings them together, and may leave fewer
+/// members on the log: each of those that the old one had is allowed what a member costs the new
+/// one on average.
 void Crossing::checkWhatConnectionsKeep() {
   constexpr std::size_t slack = 16;
+  auto const adapters = [this] {
+    return std::size_t{end(writerSide).demuxer().reactorCount()} +
+           end(replicaSide).demuxer().reactorCount();
+  };
+  std::size_t const keptAdapters = adapters();
   auto const [kept, keptClosed] = closeAndCount();
   connect();
   drain();
+  std::size_t const freshAdapters = adapters();
   auto const [fresh, freshClosed] = closeAndCount();
-  if (kept > fresh + slack || keptClosed > freshClosed + slack / 2) {
-    ::Simulation::fail("the connections kept " + std::to_string(kept) + " blocks, " +
-                       std::to_string(keptClosed) + " of them once closed; new ones for the " +
-                       "same model keep " + std::to_string(fresh) + " and " +
-                       std::to_string(freshClosed) + "\n");
+  std::size_t const perAdapter =
+      (fresh + freshAdapters - 1) / std::max<std::size_t>(freshAdapters, 1);
+  std::size_t const allowed =
+      fresh + slack +
+      perAdapter * (keptAdapters > freshAdapters ? keptAdapters - freshAdapters : 0);
+  if (kept > allowed || keptClosed > freshClosed + slack / 2) {
+    ::Simulation::fail(
+        "the connections kept " + std::to_string(kept) + " blocks for " +
+        std::to_string(keptAdapters) + " entities on the log, " + std::to_string(keptClosed) +
+        " of them once closed; new ones for the same model keep " + std::to_string(fresh) +
+        " for " + std::to_string(freshAdapters) + ", and " + std::to_string(freshClosed) + "\n");
   }
   connect();
 }

@@ -29,7 +29,12 @@ namespace Simulation {
 ///   between markers; or if the writer's value of it was half received. Only there may a replica
 ///   that may write refuse it, unless memory ran out;
 /// - outside a window, it crosses the writer's frames if an opening of a collection above it came
-///   after it, or if its entity had been announced and one of its attributes came after it.
+///   after it, or if its entity had been announced and one of its attributes came after it. A
+///   member that both ends made at once crosses where the values of each reach the other late.
+///
+/// The writer's own members made by hand cross the replica's frames in the same way: a difference
+/// inside one is excused where the replica's opening of its collection reached the writer after it
+/// made the member.
 ///
 /// A write lost with a connection that was cut is repaired by the next.
 /// Beyond the writes the ends are equal, nothing is left to send or half received, no member is in
@@ -83,6 +88,15 @@ class Crossing {
     Framing framing;
   };
 
+  /// A member that the writer made by hand: the replica's opening of its collection may cross it,
+  /// as one of the replica's writes may cross the writer's.
+  struct WritersMake {
+    std::string member;
+    std::string collection;
+    unsigned connection;
+    std::size_t arrivalsBefore;  ///< how many of the replica's frames had reached the writer
+  };
+
   /// The writer's full transmission composed by hand.
   struct ByHand {
     Framing framing = Framing::mode;
@@ -125,6 +139,10 @@ class Crossing {
   void announceAgain();
   void makeUnderReplicasRange();
   void actOnWritersMember(std::function<void()> const& action);
+  void madeByWriter(Kiv::Entity const& owner, char const* collection, std::string const& key);
+  /// Whether `path` lies in a member that the writer made before the replica's opening of its
+  /// collection reached it: the opening crossed it, and the ends may differ there.
+  bool isInWritersCrossedMake(std::string const& path) const;
 
   // The replica.
   /// Somewhere, or within the member at `within`.
@@ -166,6 +184,12 @@ class Crossing {
   /// `neverReceived`.
   static constexpr Kiv::U64 neverReceived = ~Kiv::U64{0};
   Kiv::U64 receiptOf(Write const& write) const;
+  /// How far the writer's stream had gone when this end's first value at `path`, below the
+  /// member that `write` made, reached it, or `neverReceived`.
+  Kiv::U64 valueReceipt(Write const& write, std::string const& path) const;
+  /// How far the writer's stream had gone when this end's first announcement of `member` on the
+  /// connection reached it, or `neverReceived`.
+  Kiv::U64 announcementReceipt(std::string const& member, unsigned connection) const;
   /// Whether the writer sent `event` before the write reached it, so that the two crossed.
   bool crossed(Event const& event, Kiv::U64 receipt) const;
   /// If the write is one of the crossings that the docs name, the spot that it may set apart.
@@ -238,6 +262,7 @@ class Crossing {
   std::vector<Write> writes_;
   std::vector<Arrival> arrivals_;
   std::vector<Begun> begun_;
+  std::vector<WritersMake> writersMakes_;
   std::map<std::string, Clock> diverged_;  // spots that refused or crossed writes set apart, when
   Clock lastConnected_ = 0;
 };

@@ -182,9 +182,14 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
     return removal->path;  // the writer removed what it was made in, or made, meanwhile
   }
   for (Step const& step : write.chain) {
+    // A member that the writer first heard of after it had opened the collection crossed the
+    // opening, and all of it with the member: the writer's close sweeps it here, and the
+    // announcement makes it there.
     if (Event const* const opening =
             timeline_.openingAfter(step.collection, write.connection, write.time);
-        opening && (crossed(*opening, receipt) || isGoneAtBoth)) {
+        opening &&
+        (crossed(*opening, receipt) || isGoneAtBoth ||
+         (peerForms_ && crossed(*opening, announcementReceipt(step.member, write.connection))))) {
       // Made before the opening of the collection arrived: a write below a member that the peer
       // has not named on this connection takes all of the member along.
       return step.member;
@@ -205,16 +210,26 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
       return write.spot;
     }
     // Made, or made anew, after the writer had announced the member and before its attributes
-    // followed, which overwrite what this end made.
-    bool const wasAnnounced =
-        timeline_.before(Event::Kind::announced, write.spot, write.connection, write.time);
-    Event const* const value = timeline_.valueBelowAfter(write.spot, write.connection, write.time);
-    return wasAnnounced && value && crossed(*value, receipt) ? std::optional(write.spot)
-                                                             : std::nullopt;
+    // followed, which overwrite what this end made. Where the harness knows when the writer
+    // received the write, a value that landed on the member and left before it is enough: the
+    // member may have been announced in an earlier round of the connection.
+    bool const wasAnnounced = peerForms_ || timeline_.before(Event::Kind::announced, write.spot,
+                                                             write.connection, write.time);
+    // A member made at both ends at once: each end's values cross the other's, and each end may
+    // keep the other's.
+    std::vector<Event const*> const values =
+        timeline_.valuesBelowAfter(write.spot, write.connection, write.time);
+    bool const crossesValues =
+        !values.empty() &&
+        (crossed(*values.front(), receipt) || std::ranges::any_of(values, [&](Event const* value) {
+           return crossed(*value, valueReceipt(write, value->path));
+         }));
+    return wasAnnounced && crossesValues ? std::optional(write.spot) : std::nullopt;
   }
   std::string const entity = write.chain.empty() ? "" : write.chain.back().member;
-  bool const wasAnnounced = entity.empty() || timeline_.before(Event::Kind::announced, entity,
-                                                               write.connection, write.time);
+  bool const wasAnnounced =
+      peerForms_ || entity.empty() ||
+      timeline_.before(Event::Kind::announced, entity, write.connection, write.time);
   Event const* overwrite =
       timeline_.after(Event::Kind::attribute, write.spot, write.connection, write.time);
   if (Event const* const chunk =
@@ -257,6 +272,9 @@ Kiv::U64 Crossing::receiptOf(Write const& write) const {
                        : event.kind == Event::Kind::removed;
     });
   };
+  // A member made anew goes as its removal, then its announcement; where the peer has named the
+  // new member first, this end sends no announcement, and the removal alone carries it.
+  Arrival const* removal = nullptr;
   // A write that never went, as one that the writer's frames overruled here first, or a deletion
   // of what this end had removed already, leaves the writer with the last thing that this end
   // said of the spot before it: that frame is the one that the writer's may have crossed.
@@ -268,13 +286,47 @@ Kiv::U64 Crossing::receiptOf(Write const& write) const {
     if (arrival.offset >= write.sentFrom && carriesIt(arrival)) {
       return arrival.writerSent;
     }
+    if (write.isMember && leavesOne && !removal && arrival.offset >= write.sentFrom &&
+        std::ranges::any_of(arrival.events, [&](Event const& event) {
+          return event.kind == Event::Kind::removed && event.path == write.spot;
+        })) {
+      removal = &arrival;
+    }
     if (arrival.offset < write.sentFrom &&
         std::ranges::any_of(arrival.events,
                             [&](Event const& event) { return event.path == write.spot; })) {
       carrier = &arrival;
     }
   }
-  return carrier ? carrier->writerSent : neverReceived;
+  return removal ? removal->writerSent : carrier ? carrier->writerSent : neverReceived;
+}
+
+Kiv::U64 Crossing::valueReceipt(Write const& write, std::string const& path) const {
+  if (!peerForms_) {
+    return neverReceived;
+  }
+  for (Arrival const& arrival : arrivals_) {
+    if (arrival.connection == write.connection && arrival.offset >= write.sentFrom &&
+        std::ranges::any_of(arrival.events, [&](Event const& event) {
+          return (event.kind == Event::Kind::attribute || event.kind == Event::Kind::chunk) &&
+                 event.path == path;
+        })) {
+      return arrival.writerSent;
+    }
+  }
+  return neverReceived;
+}
+
+Kiv::U64 Crossing::announcementReceipt(std::string const& member, unsigned connection) const {
+  for (Arrival const& arrival : arrivals_) {
+    if (arrival.connection == connection &&
+        std::ranges::any_of(arrival.events, [&](Event const& event) {
+          return event.kind == Event::Kind::announced && event.path == member;
+        })) {
+      return arrival.writerSent;
+    }
+  }
+  return neverReceived;
 }
 
 bool Crossing::crossed(Event const& event, Kiv::U64 receipt) const {
@@ -295,6 +347,8 @@ void Crossing::checkEndsAreEqual() {
     });
     if (covering != diverged_.end()) {
       stillApart.insert(covering->first);
+    } else if (isInWritersCrossedMake(collection.empty() ? path : collection)) {
+      ++reached_.crossedWritersMakes;
     } else if (!isDerived(path) && std::ranges::count(uncovered, '\n') < 6) {
       uncovered += "  " + brief(path) + ": the writer has " +
                    brief(Support::valueAt(writers, path)) + ", the replica " +
@@ -309,6 +363,22 @@ void Crossing::checkEndsAreEqual() {
   // connection sends everything again: only then have the ends come together for good.
   std::erase_if(diverged_, [&](auto const& apart) {
     return !stillApart.contains(apart.first) && apart.second < lastConnected_;
+  });
+}
+
+bool Crossing::isInWritersCrossedMake(std::string const& path) const {
+  return std::ranges::any_of(writersMakes_, [&](WritersMake const& make) {
+    if (!isAtOrUnder(path, make.member) && path != make.collection) {
+      return false;
+    }
+    return std::any_of(arrivals_.begin() + static_cast<std::ptrdiff_t>(make.arrivalsBefore),
+                       arrivals_.end(), [&](Arrival const& arrival) {
+                         return arrival.connection == make.connection &&
+                                std::ranges::any_of(arrival.events, [&](Event const& event) {
+                                  return event.kind == Event::Kind::opened &&
+                                         event.path == make.collection;
+                                });
+                       });
   });
 }
 

@@ -119,7 +119,9 @@ void print(CrossingReached const& reached, bool peerForms) {
             << "\nannouncements again: " << reached.announcedAgain
             << "\nmembers under identifiers of the replica's range: " << reached.underReplicasRange
             << "\ntransmissions given up: " << reached.aborts
-            << "\nwrites that the writer overwrote later: " << reached.overwrittenByWriter << "\n";
+            << "\nwrites that the writer overwrote later: " << reached.overwrittenByWriter
+            << "\ndifferences where the replica's opening crossed a member that the writer made: "
+            << reached.crossedWritersMakes << "\n";
 }
 
 int simulate(Seed first, Seed count, Storms storms) {

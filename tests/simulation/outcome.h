@@ -42,6 +42,7 @@ struct CrossingReached {
   unsigned long long underReplicasRange = 0;
   unsigned long long aborts = 0;
   unsigned long long overwrittenByWriter = 0;
+  unsigned long long crossedWritersMakes = 0;  ///< differences in members that the writer made
 };
 
 /// Ends the process. An exception would not do: the dispatch swallows those that a reactor raises.

@@ -74,12 +74,20 @@ Event const* Timeline::after(Kind kind, std::string const& path, unsigned connec
 
 Event const* Timeline::valueBelowAfter(std::string const& path, unsigned connection,
                                        Clock time) const {
-  auto const found = std::ranges::find_if(events_, [&](Event const& event) {
-    return (event.kind == Kind::attribute || event.kind == Kind::chunk) &&
-           event.connection == connection && event.time > time &&
-           event.path.starts_with(path + ".");
-  });
-  return found == events_.end() ? nullptr : &*found;
+  std::vector<Event const*> const values = valuesBelowAfter(path, connection, time);
+  return values.empty() ? nullptr : values.front();
+}
+
+std::vector<Event const*> Timeline::valuesBelowAfter(std::string const& path, unsigned connection,
+                                                     Clock time) const {
+  std::vector<Event const*> values;
+  for (Event const& event : events_) {
+    if ((event.kind == Kind::attribute || event.kind == Kind::chunk) &&
+        event.connection == connection && event.time > time && event.path.starts_with(path + ".")) {
+      values.push_back(&event);
+    }
+  }
+  return values;
 }
 
 Event const* Timeline::touchAfter(std::string const& path, unsigned connection, Clock time) const {
@@ -129,7 +137,7 @@ std::vector<Event const*> Timeline::madeAt(Clock time, Kind kind) const {
   return made;
 }
 
-bool Timeline::isInsideTransmission(unsigned connection) const {
+std::vector<std::string> Timeline::openTransmissions(unsigned connection) const {
   std::map<std::string, bool> open;
   for (Event const& event : events_) {
     if (event.connection != connection) {
@@ -142,7 +150,13 @@ bool Timeline::isInsideTransmission(unsigned connection) const {
       open[event.path] = event.kind == Kind::opened;  // one given up is over, if not closed
     }
   }
-  return std::ranges::any_of(open, [](auto const& entry) { return entry.second; });
+  std::vector<std::string> collections;
+  for (auto const& [collection, isOpen] : open) {
+    if (isOpen) {
+      collections.push_back(collection);
+    }
+  }
+  return collections;
 }
 
 bool Timeline::isHalfwayThroughRootString(unsigned connection, Clock time) const {

@@ -62,6 +62,9 @@ class Timeline {
   Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
   /// The first value of an attribute at any depth below `path` after `time`, or null.
   Event const* valueBelowAfter(std::string const& path, unsigned connection, Clock time) const;
+  /// Every value below `path` that came after `time`, in the order that they came.
+  std::vector<Event const*> valuesBelowAfter(std::string const& path, unsigned connection,
+                                             Clock time) const;
   /// The first event after `time` that bears on `path`: at it, above it or below it.
   Event const* touchAfter(std::string const& path, unsigned connection, Clock time) const;
   /// The first event of this kind for `path` after `time`, or before it; or null.
@@ -74,7 +77,11 @@ class Timeline {
   /// The events of this kind that the frame at `time` made.
   std::vector<Event const*> madeAt(Clock time, Event::Kind kind) const;
   /// Whether a transmission is open on `connection` now.
-  bool isInsideTransmission(unsigned connection) const;
+  bool isInsideTransmission(unsigned connection) const {
+    return !openTransmissions(connection).empty();
+  }
+  /// The collections whose transmission on `connection` has opened and not ended.
+  std::vector<std::string> openTransmissions(unsigned connection) const;
   /// Whether a string of the root was on its way at `time`: a chunk had come, the last not yet.
   bool isHalfwayThroughRootString(unsigned connection, Clock time) const;
   /// Whether a string of the root, or a chunk of one, arrived between the two moments.
