@@ -46,7 +46,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     Key const& memberKey = *static_cast<Key const*>(key);
     bool const isApplied = adapter.has(Flag::applyingReceived);
-    Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied);
+    Kiv::StreamAdapter::Departure departure;  // of a member that this end removes
+    Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied, departure);
     if (!content && (isApplied || verdict != Verdict::heldBack)) {
       // A member that the peer or the close removes is in doubt no more. One that this end
       // removes against the peer's transmission stays so: what it makes anew there is held back.
@@ -60,6 +61,15 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     if (verdict == Verdict::send) {
       send(adapter, memberKey, static_cast<T const*>(content));
+    }
+    if constexpr (Attr::ofEntities) {
+      // What the leaving member cut short was given up, as its removal follows: while that is
+      // owed, the peer may still name the member again, and otherwise it never goes.
+      if (departure.cutShort != 0 && adapter.owesRemoval(position(), memberKey)) {
+        adapter.owedRemovalCutShort(position(), memberKey, departure);
+      } else if (departure.cutShort != 0 && verdict != Verdict::send) {
+        adapter.closeWhatWasCutShort(departure);
+      }
     }
   }
 
@@ -328,7 +338,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   /// `admit`, which for a member that this end removes also decides whether the peer, which may
   /// still speak of it under its identifiers, is to hear of that.
-  Verdict admitRemoval(StateAdapter& adapter, void const* key, bool removesHere) const {
+  Verdict admitRemoval(StateAdapter& adapter, void const* key, bool removesHere,
+                       Kiv::StreamAdapter::Departure& taken) const {
     if constexpr (Attr::ofEntities) {
       if (removesHere) {
         Key const& memberKey = *static_cast<Key const*>(key);
@@ -336,6 +347,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         Kiv::StreamAdapter::Departure const departure = adapter.takeDeparture();
         bool const isIt = departure.member && departure.member->parentAttrId() == Attr::id &&
                           static_cast<T const*>(departure.member)->fwkKey() == memberKey;
+        taken = isIt ? departure : Kiv::StreamAdapter::Departure{};
         Kiv::NboAttrLog::MemberNames const names =
             isIt ? departure.names : Kiv::NboAttrLog::MemberNames{};
         // A member made where a removal is owed has not been told of yet: its names are nobody's.
@@ -345,7 +357,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         if (verdict == Verdict::send && demuxer) {
           demuxer->departedIs(names);
         } else if (verdict == Verdict::heldBack && demuxer && !wasOwed) {
-          adapter.removalIsOwed(position(), memberKey, {names, true});
+          StateAdapter::OwedRemoval held;
+          held.names = names;
+          held.isHeldBack = true;
+          adapter.removalIsOwed(position(), memberKey, held);
           demuxer->withheldIs(names);
         }
         return verdict;
@@ -368,13 +383,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   /// The peer has said what `key` holds, and this end is about to hold the same: nothing that this
   /// end had to tell of it is due any more, and no removal there is owed. Called before the change
-  /// is applied, so that whatever reactors change in answer is this end's own again.
-  void settled(StateAdapter& adapter, Key const& key) const noexcept {
+  /// is applied, so that whatever reactors change in answer is this end's own again. With
+  /// `peerHoldsIt`, the peer has announced a member there.
+  void settled(StateAdapter& adapter, Key const& key, bool peerHoldsIt = false) const noexcept {
     if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
     }
     if constexpr (Attr::ofEntities) {
-      adapter.removalIsOwedNoMore(position(), key);
+      adapter.removalIsOwedNoMore(position(), key, peerHoldsIt);
     }
   }
 
@@ -503,7 +519,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       named(adapter, key);  // first: reactors that answer it find the key named
       std::apply(add, arguments);
     };
-    settled(adapter, key);  // once: what reactors do from here on is this end's own
+    settled(adapter, key, true);  // once: what reactors do from here on is this end's own
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
       Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);

@@ -90,6 +90,11 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   struct OwedRemoval {
     Kiv::NboAttrLog::MemberNames names;
     bool isHeldBack = false;
+    /// A full transmission of one of the member's collections that its leaving cut short with
+    /// the abort marker, and the identifier that it went under. Should the peer name the member
+    /// again before the removal goes, it lives on there, and the transmission is closed.
+    Kiv::AttributeId cutShort = 0;
+    Kiv::EntityId cutShortUnder;
 
     bool operator==(OwedRemoval const&) const = default;
   };
@@ -101,8 +106,9 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     auto& keys = owedRemovals_->at<Key>(position);
     if (auto* const earlier = keys[key]) {
       // The first is the one that the peer knows; a removal that waits stays due.
-      keys.store(earlier, key,
-                 {earlier->value().names, earlier->value().isHeldBack && owed.isHeldBack});
+      OwedRemoval kept = earlier->value();
+      kept.isHeldBack = kept.isHeldBack && owed.isHeldBack;
+      keys.store(earlier, key, kept);
     } else {
       keys.valueIs(key, owed);
     }
@@ -119,10 +125,28 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     }
   }
   /// The peer has told of a member there, which this end holds as the peer does: nothing is owed.
+  /// If the peer holds one, which it has announced, what this end's leaving member had cut short
+  /// is closed there.
   template <class Key>
-  void removalIsOwedNoMore(int position, Key const& key) noexcept {
+  void removalIsOwedNoMore(int position, Key const& key, bool peerHoldsIt = false) noexcept {
     if (auto const owed = owedRemoval(position, key); owed && streamDemuxer()) {
       streamDemuxer()->releasedIs(owed->names);
+      if (peerHoldsIt) {
+        closeCutShort(owed->cutShort, owed->cutShortUnder);
+      }
+    }
+  }
+  /// The removal of the member that has left under `key` is owed: `departure` tells what its
+  /// leaving cut short, for the record of it.
+  template <class Key>
+  void owedRemovalCutShort(int position, Key const& key,
+                           Kiv::StreamAdapter::Departure const& departure) noexcept {
+    auto* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr;
+    if (auto* const owed = keys ? (*keys)[key] : nullptr) {
+      OwedRemoval kept = owed->value();
+      kept.cutShort = departure.cutShort;
+      kept.cutShortUnder = departure.cutShortUnder;
+      keys->store(owed, key, kept);
     }
   }
   /// The transmission of the collection at `position` that held removals back is over.

@@ -38,6 +38,27 @@ char const* nameOf(Framing framing) {
   return framing == Framing::none ? "none" : framing == Framing::markers ? "markers" : "mode";
 }
 
+/// The root of a subtree that takes about 500 bytes, the `i`th of many.
+std::string longRoot(int i) {
+  std::string root = "1.3.6.1.4.1." + std::to_string(i);
+  while (root.size() < 500) {
+    root += ".1";
+  }
+  return root;
+}
+
+/// The transaction markers among `frames` under `id`, by name.
+std::vector<std::string> markersUnder(EntityId id, std::vector<Frame> const& frames) {
+  std::vector<std::string> markers;
+  for (Frame const& frame : frames) {
+    if (frame.header.entityId == id && frame.header.code == Header::transactionMarker) {
+      markers.emplace_back(
+          std::array{"open", "abort", "close"}.at(static_cast<std::size_t>(frame.payload.at(0))));
+    }
+  }
+  return markers;
+}
+
 /// A member `name` of one collection of the configuration, made with something inside it.
 struct Member {
   char const* what;
@@ -338,6 +359,72 @@ void anIdentifierOfThisEndsRangeNotIssuedYet(Framing framing) {
   EXPECT_FALSE(demuxer.hasIncompleteInput());
 }
 
+// A view with many long subtrees goes out whole in a flow-out, which the stalled replica leaves
+// paused within the subtrees. The view's removal there gives that transmission up with an abort,
+// so that the writer drops what it had half received rather than sweeping what had yet to come,
+// and the removal takes the rest along.
+void aTransmissionCutShortByItsMembersRemoval(Framing /*none*/) {
+  Ends ends([](Snmp::Config& c) { c.viewIs("b")->subtreeIs({"1.3", Snmp::included}); });
+  ends.stalls = true;
+  auto const big = ends.replicaRoot->viewIs("big");
+  for (int i = 0; i < 600; ++i) {
+    big->subtreeIs({longRoot(i), Snmp::included});
+  }
+  ends.settle();
+  Ptr<Kiv::StreamAdapter> const adapter = big->kivNboAttrLogSa(ends.replica->out());
+  ASSERT_TRUE(adapter && adapter->flowOut());
+  ASSERT_EQ(adapter->flowOut()->attrId(), subtree);
+  ASSERT_TRUE(adapter->flowOut()->bookmark().has_value()) << "not paused within the subtrees";
+  EntityId const id = adapter->entityId();
+
+  ends.replicaRoot->viewDel("big");
+  ends.stalls = false;
+  ends.settle();
+  EXPECT_THAT(markersUnder(id, ends.replicaWrote()), ElementsAre("open", "abort"));
+  EXPECT_FALSE(ends.source->view("big"));
+  ends.expectInStep([](Snmp::Config& config, bool byWriter) {
+    config.view("b")->subtreeIs({byWriter ? "1.3.1" : "1.3.2", Snmp::included});
+  });
+}
+
+// As above, but the peer announces the view again before the removal has gone, which puts it back
+// here: the removal is owed no more, and the view lives on at the peer. So the transmission that
+// its removal gave up is closed there too, where it stands, rather than left in doubt for good.
+void aTransmissionCutShortByARemovalThatThePeerOverrules(Framing /*none*/) {
+  Receiver at;
+  auto const big = at.config->viewIs("big");
+  for (int i = 0; i < 600; ++i) {
+    big->subtreeIs({longRoot(i), Snmp::included});
+  }
+  at.connection.service();  // writes until the socket is full, the peer reading nothing
+  Ptr<Kiv::StreamAdapter> const adapter = big->kivNboAttrLogSa(at.connection.out());
+  ASSERT_TRUE(adapter && adapter->flowOut());
+  ASSERT_EQ(adapter->flowOut()->attrId(), subtree);
+  ASSERT_TRUE(adapter->flowOut()->bookmark().has_value()) << "not paused within the subtrees";
+  EntityId const id = adapter->entityId();
+
+  // The removal waits in the root's flow-out, and the peer's announcement is applied before any
+  // flow-out runs again.
+  at.adapter(root).kiv_bitSet().flagIs(Kiv::ReactorFlags::Flag::defersEverything, true);
+  at.config->viewDel("big");
+  std::string const announced = Support::encodedFrame(member(root, view, text("big"), {13}));
+  Kiv::NboAttrLog::Demuxer& demuxer = at.connection.demuxer();
+  std::span<char> const space = demuxer.inputSpace();
+  ASSERT_GE(space.size(), announced.size());
+  std::copy(announced.begin(), announced.end(), space.begin());
+  demuxer.inputArrived(announced.size());
+  demuxer.applyInput();
+  at.adapter(root).kiv_bitSet().flagIs(Kiv::ReactorFlags::Flag::defersEverything, false);
+  std::vector<Frame> const wrote = at.peer.receive();
+  EXPECT_THAT(markersUnder(id, wrote), ElementsAre("open", "abort", "close"));
+  for (Frame const& frame : wrote) {
+    EXPECT_NE(frame.header.attributeId, -view) << "a removal that the peer overruled went";
+  }
+  EXPECT_TRUE(at.config->view("big"));
+  EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
+  EXPECT_EQ(at.connection.unknownEntities(), 0U);
+}
+
 // The writer's transmission has not named a member that the replica deletes and makes anew: both
 // are held back, and the removal is owed. The owner's type object, asked to put the new member on
 // the log, decides as a setter does: it holds it back and counts that, and writes nothing ahead of
@@ -535,6 +622,12 @@ Row const rows[] = {
     {"AnIdentifierOfThisEndsRangeNotIssuedYet",
      {Framing::none, Framing::markers, Framing::mode},
      anIdentifierOfThisEndsRangeNotIssuedYet},
+    {"ATransmissionCutShortByItsMembersRemoval",
+     {Framing::none},
+     aTransmissionCutShortByItsMembersRemoval},
+    {"ATransmissionCutShortByARemovalThatThePeerOverrules",
+     {Framing::none},
+     aTransmissionCutShortByARemovalThatThePeerOverrules},
     {"AMemberPutOnTheLogByItsOwnersType",
      {Framing::markers, Framing::mode},
      aMemberPutOnTheLogByItsOwnersType},

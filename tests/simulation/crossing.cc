@@ -265,13 +265,21 @@ void Crossing::closed(unsigned side) {
   if (side != replicaSide) {
     return;
   }
-  // A transmission of a member's collection ends here with the member, if the replica removed it.
+  // A transmission of a member's collection ends here with the member, if the replica removed it
+  // or made it anew since the opening: the rest goes to an entity that is not here any more.
   Support::Snapshot const replicas = Support::snapshot(*replica_);
   bool const isInside =
       std::ranges::any_of(timeline_.openTransmissions(serial_), [&](std::string const& collection) {
         std::size_t const dot = collection.rfind('.');
-        return dot == std::string::npos ||
-               Support::valueAt(replicas, collection.substr(0, dot)) != "nothing";
+        if (dot == std::string::npos) {
+          return true;
+        }
+        Event const* const open = timeline_.openAt(collection, serial_, clock_ + 1);
+        bool const isGone = std::ranges::any_of(writes_, [&](Write const& write) {
+          return write.isMember && open && write.time > open->time &&
+                 collection.starts_with(write.spot + ".");
+        });
+        return !isGone && Support::valueAt(replicas, collection.substr(0, dot)) != "nothing";
       });
   if (cutSide_ == writerSide && error.empty() && isInside) {
     ::Simulation::fail(std::string("connection ") + std::to_string(serial_) +
@@ -627,8 +635,8 @@ void Crossing::remakeAsOne() {
         std::apply([&](auto const&... each) { Attr::add(*held, each...); },
                    values_.argumentsFor<Attr>(random_, key));
         if (auto const* const made = Attr::map(*held)[key]) {
-          writer_.fill(*made, random_.below(4));
           madeByWriter(*held, Attr::name, Support::shown(key));
+          writer_.fill(*made, random_.below(4));
         }
       });
     }
@@ -690,10 +698,10 @@ void Crossing::makeUnderReplicasRange() {
         std::printf("  the writer makes %s[%s] under #%llu, of the replica's range\n", Attr::name,
                     Support::shown(key).c_str(), static_cast<unsigned long long>(chosen.value));
       }
+      madeByWriter(*held, Attr::name, Support::shown(key));
       Kiv::announce<Attr>(*held, key);
       its->doThis();  // its attributes follow, as they would a new member's
       writer_.fill(*made, random_.below(4));
-      madeByWriter(*held, Attr::name, Support::shown(key));
       ++reached_.underReplicasRange;
     });
   });

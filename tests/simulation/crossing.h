@@ -140,9 +140,9 @@ class Crossing {
   void makeUnderReplicasRange();
   void actOnWritersMember(std::function<void()> const& action);
   void madeByWriter(Kiv::Entity const& owner, char const* collection, std::string const& key);
-  /// Whether `path` lies in a member that the writer made before the replica's opening of its
-  /// collection reached it: the opening crossed it, and the ends may differ there.
-  bool isInWritersCrossedMake(std::string const& path) const;
+  /// The member that the writer made, before the replica's opening of its collection reached it,
+  /// in which `path` lies, if any: the opening crossed it, and the ends may differ there.
+  std::optional<std::string> writersCrossedMake(std::string const& path) const;
 
   // The replica.
   /// Somewhere, or within the member at `within`.

@@ -347,8 +347,11 @@ void Crossing::checkEndsAreEqual() {
     });
     if (covering != diverged_.end()) {
       stillApart.insert(covering->first);
-    } else if (isInWritersCrossedMake(collection.empty() ? path : collection)) {
+    } else if (std::optional<std::string> const made =
+                   writersCrossedMake(collection.empty() ? path : collection)) {
       ++reached_.crossedWritersMakes;
+      diverged_[*made] = clock_;  // apart, as a crossed write of the replica's leaves it
+      stillApart.insert(*made);
     } else if (!isDerived(path) && std::ranges::count(uncovered, '\n') < 6) {
       uncovered += "  " + brief(path) + ": the writer has " +
                    brief(Support::valueAt(writers, path)) + ", the replica " +
@@ -366,20 +369,26 @@ void Crossing::checkEndsAreEqual() {
   });
 }
 
-bool Crossing::isInWritersCrossedMake(std::string const& path) const {
-  return std::ranges::any_of(writersMakes_, [&](WritersMake const& make) {
+std::optional<std::string> Crossing::writersCrossedMake(std::string const& path) const {
+  for (WritersMake const& make : writersMakes_) {
     if (!isAtOrUnder(path, make.member) && path != make.collection) {
-      return false;
+      continue;
     }
-    return std::any_of(arrivals_.begin() + static_cast<std::ptrdiff_t>(make.arrivalsBefore),
-                       arrivals_.end(), [&](Arrival const& arrival) {
-                         return arrival.connection == make.connection &&
-                                std::ranges::any_of(arrival.events, [&](Event const& event) {
-                                  return event.kind == Event::Kind::opened &&
-                                         event.path == make.collection;
-                                });
-                       });
-  });
+    bool const crossed = std::any_of(
+        arrivals_.begin() + static_cast<std::ptrdiff_t>(make.arrivalsBefore), arrivals_.end(),
+        [&](Arrival const& arrival) {
+          // On the connection that it was made on, or on the next, whose full transmissions
+          // cross as they begin.
+          return arrival.connection >= make.connection &&
+                 std::ranges::any_of(arrival.events, [&](Event const& event) {
+                   return event.kind == Event::Kind::opened && event.path == make.collection;
+                 });
+        });
+    if (crossed) {
+      return make.member;
+    }
+  }
+  return std::nullopt;
 }
 
 /// What the adapters of a tree on `out` hold of the peer's: half a string, or a full transmission

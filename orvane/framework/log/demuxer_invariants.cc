@@ -35,7 +35,8 @@ void Demuxer::checkInvariants() const noexcept {
     check(!adapter->has(ReactorFlags::applyingReceived | ReactorFlags::resending |
                         ReactorFlags::inFlowOutStep | ReactorFlags::changingSyncMode),
           "no scoped flag outside its scope", __LINE__);
-    check(adapter->departure_.member == nullptr, "nothing departing outside a removal", __LINE__);
+    check(adapter->departure_.member == nullptr && adapter->leavingAsRemoved_ == nullptr,
+          "nothing departing outside a removal", __LINE__);
     // An earlier name goes on only for what a flow-out has half sent, and never names another.
     if (EntityId const earlier = adapter->halfSentUnder_; earlier != EntityId::none()) {
       check(adapter->flowOut_ && earlier != adapter->entityId_ &&

@@ -76,7 +76,9 @@ void Entity::kivDepartureDecided() const noexcept {
   for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
     auto* const owner = reactor->kivRawReactor();
     if (owner && owner->isStreamAdapter()) {
-      static_cast<Adapter*>(owner)->takeDeparture();
+      // One that no removal took has told the peer nothing: the member lives on there.
+      auto* const adapter = static_cast<Adapter*>(owner);
+      adapter->closeWhatWasCutShort(adapter->takeDeparture());
     }
   }
 }
@@ -89,7 +91,8 @@ void Entity::kivParentGone(Entity const& previous) noexcept {
     if (onLog->isFiled()) {
       Ptr<Adapter> const owner = previous.kivNboAttrLogSa(onLog->nboAttrLogOut());
       if (owner && !owner->has(ReactorFlags::applyingReceived)) {
-        owner->departureIs({this, onLog->names()});  // this end removes it
+        owner->departureIs(onLog->leaveLogAsRemoved(*this));  // this end removes it
+        continue;
       }
     }
     onLog->doRemountSelf(nullptr);

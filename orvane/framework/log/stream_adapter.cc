@@ -68,7 +68,11 @@ void StreamAdapter::leaveLog() noexcept {
   Ptr<StreamAdapter> const self = this;
   Ptr<Demuxer> const demuxer = streamDemuxer();
   if (demuxer && flowOut_ && isFiled() && !has(Flag::unannounced)) {
-    endWhatIsHalfSent(*demuxer);
+    AttributeId const cutShort = endWhatIsHalfSent(
+        *demuxer, leavingAsRemoved_ ? AttrTransactionType::abort : AttrTransactionType::close);
+    if (leavingAsRemoved_) {
+      leavingAsRemoved_->cutShort = cutShort;
+    }
   }
   if (demuxer && demuxer->isOpen()) {
     leavingLog(*demuxer);
@@ -82,9 +86,11 @@ void StreamAdapter::leaveLog() noexcept {
   }
 }
 
-void StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer) noexcept {
-  // The peer would wait for the rest for ever: a string is dropped there, and a transmission of a
-  // collection ends with what it has named, as what is not here any more has gone.
+AttributeId StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer,
+                                             AttrTransactionType cutShortEnds) noexcept {
+  // The peer would wait for the rest for ever: a string is dropped there. A transmission of a
+  // collection is given up where the member's removal follows, and else ends with what it has
+  // named, as what is not here any more has gone.
   try {
     for (AttributeId const aborted : flowOut_->pendingAborts()) {
       sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
@@ -92,10 +98,37 @@ void StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer) noexcept {
     if (flowOut_->valueIter()) {
       sendTransactionMarker(flowOut_->attrId(), AttrTransactionType::abort, 0);
     } else if (flowOut_->bookmark().has_value()) {
-      sendTransactionMarker(flowOut_->attrId(), AttrTransactionType::close, 0);
+      sendTransactionMarker(flowOut_->attrId(), cutShortEnds, 0);
+      return flowOut_->attrId();
     }
   } catch (...) {
     demuxer.failWithCurrentException();
+  }
+  return 0;
+}
+
+StreamAdapter::Departure StreamAdapter::leaveLogAsRemoved(Entity const& member) noexcept {
+  Ptr<StreamAdapter> const self = this;
+  Departure departure{.member = &member, .names = names(), .cutShortUnder = nameAtPeer()};
+  leavingAsRemoved_ = &departure;
+  doRemountSelf(nullptr);  // with its members, as `StateAdapter` takes them along
+  leavingAsRemoved_ = nullptr;
+  return departure;
+}
+
+void StreamAdapter::closeCutShort(AttributeId collection, EntityId under) noexcept {
+  Ptr<Demuxer> const demuxer = streamDemuxer();
+  if (collection == 0 || !demuxer || !demuxer->isOpen() || !out_) {
+    return;
+  }
+  try {
+    NboAttrLog::writeMessage(out_,
+                             {.entityId = under,
+                              .attributeId = collection,
+                              .code = NboAttrLog::MsgHeader::transactionMarker},
+                             AttrTransactionType::close, U32{0});
+  } catch (...) {
+    demuxer->failWithCurrentException();
   }
 }
 

@@ -145,12 +145,27 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   struct Departure {
     Entity const* member = nullptr;  // borrowed: the removal holds it for as long as it is told
     NboAttrLog::MemberNames names;
+    /// A full transmission of one of the member's collections that its leaving cut short, and the
+    /// identifier that it went under: ended by the abort marker, as the removal follows. Should
+    /// the member live on at the peer, the removal not having gone, it is closed there.
+    AttributeId cutShort = 0;
+    EntityId cutShortUnder;
   };
   /// Set as the member leaves, and taken by this adapter's handling of its removal, which may find
   /// none: a member that was not on the log has no names. A slot, not a stack: the adapter is the
   /// first of the entity's reactors, and so decides before another removal can begin.
   void departureIs(Departure departure) noexcept { departure_ = departure; }
   Departure takeDeparture() noexcept { return std::exchange(departure_, {}); }
+  /// The member is removed here: it leaves the log, and the peer, which will delete its own, is
+  /// told to drop what it had half received. What `departureIs` is to keep.
+  Departure leaveLogAsRemoved(Entity const& member) noexcept;
+  /// For a departure whose removal does not go to the peer: the transmission that it cut short
+  /// ends with the closing marker, where it stands.
+  void closeWhatWasCutShort(Departure const& departure) noexcept {
+    closeCutShort(departure.cutShort, departure.cutShortUnder);
+  }
+  /// Closes the transmission of the collection `collection` that went under `under`, if any.
+  void closeCutShort(AttributeId collection, EntityId under) noexcept;
   NboAttrLog::MemberNames names() const noexcept { return {entityId_, otherEntityId_}; }
   /// The names of the members whose removal this adapter owes the peer, for the checks of
   /// `Demuxer::checkInvariants`.
@@ -175,7 +190,8 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   void onNotifierGone() noexcept override { leaveLog(); }
   void leaveLog() noexcept;
   /// Tells the peer, as the adapter leaves an open log, to let go of what it has half received.
-  void endWhatIsHalfSent(NboAttrLog::Demuxer& demuxer) noexcept;
+  AttributeId endWhatIsHalfSent(NboAttrLog::Demuxer& demuxer,
+                                AttrTransactionType cutShortEnds) noexcept;
   /// It is about to be filed under another identifier than `filed`: whatever its flow-out has half
   /// sent under that goes on under it, since the peer may know that alone.
   void goesOnUnder(EntityId filed) noexcept;
@@ -193,6 +209,9 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   // Set by `departureIs` as a member leaves; taken by the owner's removal, or dropped once the
   // removal has been told (`Entity::kivDepartureDecided`). Empty outside a removal.
   Departure departure_;
+  // Set by `leaveLogAsRemoved` for the length of that call, as its member is removed here:
+  // `leaveLog` ends a transmission that it cuts short with the abort marker, and notes it there.
+  Departure* leavingAsRemoved_ = nullptr;
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
   // Installed by `Demuxer::createFlowOut`, dropped when a step finds nothing due or the adapter
