@@ -170,6 +170,7 @@ void Crossing::connect() {
   ends_ = {};
   lanes_ = {};
   ++serial_;
+  chosenInReplicasRange_.clear();
   isCut_ = false;
   mayNotWrite_ = random_.oneIn(5);
   reached_.readOnlyConnections += mayNotWrite_;
@@ -672,6 +673,9 @@ void Crossing::makeUnderReplicasRange() {
     next += replicas.isIssuedHere(Kiv::EntityId{next + step}) ? step : 0;
   }
   Kiv::EntityId const chosen{next + 4 * (100'000 + random_.below(1000))};
+  if (!chosenInReplicasRange_.insert(chosen.value).second) {
+    return;  // a writer gives no identifier twice on a connection
+  }
   std::vector<std::function<void()>> makings;
   forEachEntityCollection(*source_, [&]<class Attr>(Attr, typename Attr::Owner& owner) {
     makings.push_back([this, chosen, held = Kiv::Ptr<typename Attr::Owner>(&owner),

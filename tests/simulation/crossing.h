@@ -234,7 +234,8 @@ class Crossing {
   bool isCut_ = true;
   unsigned cutSide_ = 0;
   std::array<bool, 2> wasOpen_{};
-  bool mayNotWrite_ = false;  // the replica, on this connection
+  bool mayNotWrite_ = false;                  // the replica, on this connection
+  std::set<Kiv::U64> chosenInReplicasRange_;  // by the writer's hand, on this connection
   bool replicaAccepts_ = false;
 
   // The present round.
