@@ -101,7 +101,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         return;
       }
       named(adapter, key);  // first: reactors that answer it find the key decided
-      settled(adapter, key);
+      settled(adapter, key, true);
       Attr::del(ownerOf(message), key);
     } else if constexpr (Attr::ofEntities) {
       receiveMember(adapter, message);
@@ -384,13 +384,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   /// The peer has said what `key` holds, and this end is about to hold the same: nothing that this
   /// end had to tell of it is due any more, and no removal there is owed. Called before the change
   /// is applied, so that whatever reactors change in answer is this end's own again. With
-  /// `peerHoldsIt`, the peer has announced a member there.
-  void settled(StateAdapter& adapter, Key const& key, bool peerHoldsIt = false) const noexcept {
+  /// `peerRemovedIt`, the peer has removed the member there.
+  void settled(StateAdapter& adapter, Key const& key, bool peerRemovedIt = false) const noexcept {
     if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
     }
     if constexpr (Attr::ofEntities) {
-      adapter.removalIsOwedNoMore(position(), key, peerHoldsIt);
+      adapter.removalIsOwedNoMore(position(), key, peerRemovedIt);
     }
   }
 
@@ -519,7 +519,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       named(adapter, key);  // first: reactors that answer it find the key named
       std::apply(add, arguments);
     };
-    settled(adapter, key, true);  // once: what reactors do from here on is this end's own
+    settled(adapter, key);  // once: what reactors do from here on is this end's own
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
       Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);

@@ -91,8 +91,8 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     Kiv::NboAttrLog::MemberNames names;
     bool isHeldBack = false;
     /// A full transmission of one of the member's collections that its leaving cut short with
-    /// the abort marker, and the identifier that it went under. Should the peer name the member
-    /// again before the removal goes, it lives on there, and the transmission is closed.
+    /// the abort marker, and the identifier that it went under. Should the record end before the
+    /// removal goes, the member may live on there, and the transmission is closed.
     Kiv::AttributeId cutShort = 0;
     Kiv::EntityId cutShortUnder;
 
@@ -124,14 +124,15 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       streamDemuxer()->departedIs(owed->names);
     }
   }
-  /// The peer has told of a member there, which this end holds as the peer does: nothing is owed.
-  /// If the peer holds one, which it has announced, what this end's leaving member had cut short
-  /// is closed there.
+  /// The peer has told of a member there, which this end holds as the peer does, or its
+  /// transmission that held the removal back is over: nothing is owed. Unless the peer has removed
+  /// the member itself, it may hold it yet, as one that this end's announcement made there after
+  /// its own had left: what this end's leaving member had cut short is closed there.
   template <class Key>
-  void removalIsOwedNoMore(int position, Key const& key, bool peerHoldsIt = false) noexcept {
+  void removalIsOwedNoMore(int position, Key const& key, bool peerRemovedIt = false) noexcept {
     if (auto const owed = owedRemoval(position, key); owed && streamDemuxer()) {
       streamDemuxer()->releasedIs(owed->names);
-      if (peerHoldsIt) {
+      if (!peerRemovedIt) {
         closeCutShort(owed->cutShort, owed->cutShortUnder);
       }
     }

@@ -33,8 +33,8 @@ namespace Simulation {
 ///   member that both ends made at once crosses where the values of each reach the other late.
 ///
 /// The writer's own members made by hand cross the replica's frames in the same way: a difference
-/// inside one is excused where the replica's opening of its collection reached the writer after it
-/// made the member.
+/// inside one is excused where the replica's opening of its collection, or its own announcement of
+/// the key, reached the writer after it made the member.
 ///
 /// A write lost with a connection that was cut is repaired by the next.
 /// Beyond the writes the ends are equal, nothing is left to send or half received, no member is in
@@ -140,8 +140,9 @@ class Crossing {
   void makeUnderReplicasRange();
   void actOnWritersMember(std::function<void()> const& action);
   void madeByWriter(Kiv::Entity const& owner, char const* collection, std::string const& key);
-  /// The member that the writer made, before the replica's opening of its collection reached it,
-  /// in which `path` lies, if any: the opening crossed it, and the ends may differ there.
+  /// The member that the writer made, before the replica's opening of its collection or its own
+  /// announcement of the key reached it, in which `path` lies, if any: they crossed, and the ends
+  /// may differ there.
   std::optional<std::string> writersCrossedMake(std::string const& path) const;
 
   // The replica.

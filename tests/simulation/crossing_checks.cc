@@ -381,7 +381,10 @@ std::optional<std::string> Crossing::writersCrossedMake(std::string const& path)
           // cross as they begin.
           return arrival.connection >= make.connection &&
                  std::ranges::any_of(arrival.events, [&](Event const& event) {
-                   return event.kind == Event::Kind::opened && event.path == make.collection;
+                   // The replica's opening of the collection, or its own announcement of the
+                   // key: then both ends made the member at once, and their attributes cross.
+                   return (event.kind == Event::Kind::opened && event.path == make.collection) ||
+                          (event.kind == Event::Kind::announced && event.path == make.member);
                  });
         });
     if (crossed) {
