@@ -101,7 +101,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         return;
       }
       named(adapter, key);  // first: reactors that answer it find the key decided
-      settled(adapter, key, true);
+      settled(adapter, key, /*peerRemovedIt=*/true);
       Attr::del(ownerOf(message), key);
     } else if constexpr (Attr::ofEntities) {
       receiveMember(adapter, message);
