@@ -253,6 +253,45 @@ TEST(CrossedNames, AMemberThatAReactorPutsBackDuringAReplacementIsThisEndsOwn) {
   }
 }
 
+// The replica makes its member anew while the writer makes it anew in one announcement, with
+// another description: the two cross. The replica's removal deletes the writer's member at the
+// writer, whose identifier names nothing there from then on. The replica replaces its member with
+// the writer's, and a reactor there answers the deletion by making the member again: that one is
+// the replica's, and it goes to the writer under the replica's own identifier. Before, one like
+// the writer's was filed under the writer's identifier, and every write of the replica's to it
+// went nowhere.
+TEST(CrossedNames, AMemberPutBackAsThePeersAnnouncementCrossesARemovalKeepsItsOwnName) {
+  for (char const* const description : {"the reactor's", "the writer's"}) {
+    SCOPED_TRACE(description);
+    Ends ends;
+    ends.replicaRoot->notificationConfigIs("n", "before");
+    ends.settle();
+    ends.replicaRoot->notificationConfigDel("n");
+    ends.replicaRoot->notificationConfigIs("n", "again");
+    {
+      auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+      Kiv::ScopedFlag const merged(writers.kiv_bitSet(), Kiv::ReactorFlags::applyingReceived);
+      ends.source->notificationConfigDel("n");
+    }
+    ends.source->notificationConfigIs("n", "the writer's");
+    auto const reactor = Receiving::PutsBack::on(ends.replicaRoot, description);
+    ends.settle();
+    EXPECT_EQ(reactor->description, nullptr) << "the replica's member was not replaced";
+    EXPECT_EQ(ends.replicaRoot->notificationConfig("n")->description(), description);
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    for (Snmp::Config* const config : {ends.source.ptr(), ends.replicaRoot.ptr()}) {
+      config->notificationConfig("n")->stripIs(config == ends.source ? "writer" : "replica");
+      ends.settle();
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "")
+          << (config == ends.source ? "the writer's write" : "the replica's write");
+    }
+    for (Ptr<Kiv::Connection> const& end : {ends.writer, ends.replica}) {
+      EXPECT_TRUE(end->isOpen()) << end->lastError();
+      EXPECT_EQ(end->refusedMessages(), 0U) << end->lastError();
+    }
+  }
+}
+
 // The writer's transmission refuses the replica's removal of a member, which it then names: the
 // naming overrules the removal, whichever end made the member. Before, a member that the replica
 // had made stayed gone, since the replica took the naming, under its own identifier, for one that
