@@ -652,9 +652,14 @@ void Crossing::announceAgain() {
   std::vector<std::function<void()>> announcements;
   forEachEntityCollection(*source_, [&]<class Attr>(Attr, typename Attr::Owner& owner) {
     for (auto const& member : Attr::map(owner)) {
-      announcements.push_back(
-          [held = Kiv::Ptr<typename Attr::Owner>(&owner),
-           key = typename Attr::Key(member->fwkKey())] { Kiv::announce<Attr>(*held, key); });
+      announcements.push_back([this, held = Kiv::Ptr<typename Attr::Owner>(&owner),
+                               key = typename Attr::Key(member->fwkKey())] {
+        if (tracesWire_) {
+          std::printf("  the writer announces %s[%s] again\n", Attr::name,
+                      Support::shown(key).c_str());
+        }
+        Kiv::announce<Attr>(*held, key);
+      });
     }
   });
   if (!announcements.empty()) {

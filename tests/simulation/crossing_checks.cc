@@ -129,13 +129,25 @@ std::optional<Crossing::Window> Crossing::windowAround(Write const& write) const
   }
   // A reactor that answers a message is told before the message has had its full effect.
   Clock const seen = write.frame != 0 ? write.frame : write.time;
-  if (!write.isMember && timeline_.isHalfwayThrough(write.spot, write.connection, seen)) {
+  // But one told of a string's last chunk finds nothing of the string pending any more.
+  bool const answersLastChunk =
+      write.frame != 0 &&
+      std::ranges::any_of(timeline_.madeAt(write.frame, Event::Kind::attribute),
+                          [&](Event const* event) { return event->path == write.spot; });
+  if (std::optional<Clock> const since =
+          write.isMember ? std::nullopt
+                         : timeline_.halfwaySince(write.spot, write.connection,
+                                                  answersLastChunk ? write.time : seen);
+      since && !wasRemadeSince(ownerOf(write.spot), *since, write.time)) {
     return Window{"the writer's value half received", "while the writer's value was on its way"};
   }
   for (std::size_t level = 0; level < write.chain.size(); ++level) {
     Step const& step = write.chain[level];
     Event const* const open = timeline_.openAt(step.collection, write.connection, write.time);
-    if (!open) {
+    // What was open belonged to the entity that owned the collection then: if the replica has
+    // made that anew since, or the writer has announced it under another identifier, it is over.
+    if (!open || wasRemadeSince(ownerOf(step.collection), open->time, write.time) ||
+        timeline_.isRefiledBefore(*open, seen)) {
       continue;
     }
     bool const wasThere = std::ranges::find(open->members, step.member) != open->members.end() &&

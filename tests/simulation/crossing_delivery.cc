@@ -45,6 +45,18 @@ typename Attr::Key keyIn(Support::Frame const& frame) {
   return Log::next<typename Attr::Key>(*in);
 }
 
+/// The identifier that a member's announcement gives it, which closes the frame, most significant
+/// byte first.
+unsigned long long carriedIdentifier(Support::Frame const& announcement) {
+  std::string const& payload = announcement.payload;
+  unsigned long long carried = 0;
+  for (std::size_t i = payload.size() - std::min<std::size_t>(payload.size(), 8);
+       i < payload.size(); ++i) {
+    carried = carried << 8 | static_cast<unsigned char>(payload[i]);
+  }
+  return carried;
+}
+
 }  // namespace
 
 std::optional<std::string> Crossing::deletedMember(Support::Frame const& deletion) const {
@@ -121,12 +133,8 @@ void Crossing::traceFrame(char const* toward, Support::Frame const& frame, Kiv::
       static_cast<unsigned long long>(at.unknownEntities()),
       static_cast<unsigned long long>(header.entityId.value), static_cast<int>(header.attributeId),
       static_cast<unsigned>(header.code), frame.payload.size());
-  if (header.code == Log::MsgHeader::memberAnnouncement && frame.payload.size() >= 8) {
-    Kiv::U64 carried = 0;  // the member's identifier closes the frame, most significant first
-    for (std::size_t i = frame.payload.size() - 8; i < frame.payload.size(); ++i) {
-      carried = carried << 8 | static_cast<unsigned char>(frame.payload[i]);
-    }
-    std::printf("      it carries #%llu\n", static_cast<unsigned long long>(carried));
+  if (header.code == Log::MsgHeader::memberAnnouncement) {
+    std::printf("      it carries #%llu\n", carriedIdentifier(frame));
   }
   for (Event const& event : events) {
     std::printf("      %s\n", event.text().c_str());
@@ -189,6 +197,7 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
     std::string const here = joined(path, Attr::name);
     events.push_back(
         {Kind::opened, time, serial_, here, byMode, false, false, membersOf<Attr>(entity, here)});
+    events.back().entity = header.entityId.value;
   };
   if (header.attributeId == Kiv::FwkAttr::syncMode && frame.payload.size() >= 4) {
     bool const opens = Log::loadNumber<Kiv::U32>(frame.payload.data()) ==
@@ -218,6 +227,9 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
             : Attr::ofEntities     ? Kind::announced
                                    : Kind::named,
             here + "[" + Support::shown(keyIn<Attr>(frame)) + "]");
+        if (header.code == Log::MsgHeader::memberAnnouncement) {
+          events.back().entity = carriedIdentifier(frame);
+        }
       }
     } else if constexpr (std::same_as<T, Kiv::String8>) {
       if (isMarker) {
@@ -228,6 +240,7 @@ std::vector<Event> Crossing::eventsOfClass(E const& entity, Support::Frame const
         bool const isLast = offset + frame.payload.size() - Log::chunkPrefixSize == total;
         add(isLast ? Kind::attribute : Kind::chunk, here);
         events.back().ofString = true;
+        events.back().entity = header.entityId.value;
       }
     } else if (!isMarker) {
       add(Kind::attribute, here);

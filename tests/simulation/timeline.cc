@@ -21,6 +21,12 @@ std::string Event::text() const {
   return sentAt != 0 ? line.append(", sent at ").append(std::to_string(sentAt)) : line;
 }
 
+std::string ownerOf(std::string const& path) {
+  std::size_t const dot = path.rfind('.');
+  bool const ofMember = dot != std::string::npos && path.find(']', dot) == std::string::npos;
+  return ofMember ? path.substr(0, dot) : std::string();
+}
+
 void Timeline::add(Event event) {
   event.isStray =
       event.kind == Kind::closed && !openAt(event.path, event.connection, event.time + 1);
@@ -53,13 +59,13 @@ bool Timeline::isAbortedBefore(Event const& open, Clock time) const {
 }
 
 bool Timeline::isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const {
-  // A member made or found for an announcement has its adapter before a reactor hears of it; a
-  // value, or a removal, is taken for named only once its message has been applied.
+  // Every message that names a key names it before it is applied, so a reactor that answers one
+  // finds the key named already.
   return std::ranges::any_of(events_, [&](Event const& event) {
     bool const names =
-        ((event.kind == Kind::named || event.kind == Kind::removed) && event.time < to) ||
-        (event.kind == Kind::announced && event.time <= to);
-    return names && event.connection == connection && event.path == member && event.time > from;
+        event.kind == Kind::named || event.kind == Kind::removed || event.kind == Kind::announced;
+    return names && event.connection == connection && event.path == member && event.time > from &&
+           event.time <= to;
   });
 }
 
@@ -183,22 +189,45 @@ bool Timeline::hasRootStringArrived(unsigned connection, Clock from, Clock to) c
   });
 }
 
-bool Timeline::isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const {
-  bool halfway = false;
+bool Timeline::isRefiledBefore(Event const& open, Clock time) const {
+  std::string const owner = ownerOf(open.path);
+  return !owner.empty() && std::ranges::any_of(events_, [&](Event const& event) {
+    return event.kind == Kind::announced && event.connection == open.connection &&
+           event.time > open.time && event.time < time && event.path == owner &&
+           event.entity != open.entity;
+  });
+}
+
+std::optional<Clock> Timeline::halfwaySince(std::string const& path, unsigned connection,
+                                            Clock time) const {
+  // A chunk under another name of the member that holds the attribute, or under one that it no
+  // longer has, is another value's.
+  std::string const owner = ownerOf(path);
+  bool const ofMember = !owner.empty();
+  std::optional<Clock> since;
+  unsigned long long under = 0;
   for (Event const& event : events_) {
     if (event.connection != connection || event.time >= time) {
       continue;
     }
     if (event.kind == Kind::ended) {
-      halfway = false;
+      since.reset();
     } else if (event.path == path && event.kind == Kind::chunk) {
-      halfway = true;
+      if (!since || event.entity != under) {
+        since = event.time;
+        under = event.entity;
+      }
     } else if (event.path == path &&
                (event.kind == Kind::attribute || event.kind == Kind::abandoned)) {
-      halfway = false;
+      since.reset();
+    } else if (ofMember && since &&
+               ((event.kind == Kind::announced && event.path == owner && event.entity != under) ||
+                (event.kind == Kind::removed && owner.starts_with(event.path) &&
+                 (owner.size() == event.path.size() || owner[event.path.size()] == '.')))) {
+      since.reset();  // the member is made anew under another name, or it is gone
     }
   }
-  return halfway;
+  return since;
 }
 
 std::string Timeline::around(unsigned connection, Clock time, bool whole) const {

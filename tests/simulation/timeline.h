@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,15 @@ struct Event {
   std::vector<std::string> members = {};  ///< of an opening: those that the replica held then
   /// Where its frame began in the writer's stream: what the writer had sent before it.
   unsigned long long sentAt = 0;
+  /// Of a chunk or an opening, the identifier that it came under; of an announcement, the one
+  /// that it gives.
+  unsigned long long entity = 0;
 
   std::string text() const;
 };
+
+/// The path of the member that holds the attribute at `path`; the root's, empty, if none does.
+std::string ownerOf(std::string const& path);
 
 /// What the replica has been delivered in one round, and what that says about a moment in it.
 /// No transmission outlasts a round, so nothing of an earlier one bears on this one.
@@ -53,10 +60,13 @@ class Timeline {
 
   /// The opening of the transmission of `collection` that was open at `time`, or null.
   Event const* openAt(std::string const& collection, unsigned connection, Clock time) const;
+  /// Whether the member that owns the collection that `open` opened was announced under another
+  /// identifier before `time`: what was open under the old one is over here.
+  bool isRefiledBefore(Event const& open, Clock time) const;
   /// Whether the transmission opened by `open` was given up before `time`.
   bool isAbortedBefore(Event const& open, Clock time) const;
   /// Whether `member` was named, or removed, after `from`: by a frame before the one at `to`, or
-  /// by that one's announcement of it.
+  /// by that one.
   bool isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const;
   /// The first opening of `collection` after `time`, or null.
   Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
@@ -86,8 +96,9 @@ class Timeline {
   bool isHalfwayThroughRootString(unsigned connection, Clock time) const;
   /// Whether a string of the root, or a chunk of one, arrived between the two moments.
   bool hasRootStringArrived(unsigned connection, Clock from, Clock to) const;
-  /// The same for the string attribute at `path`.
-  bool isHalfwayThrough(std::string const& path, unsigned connection, Clock time) const;
+  /// The same for the string attribute at `path`: when its first chunk came, if one had come
+  /// and neither its last, nor its abandoning, nor an end of the member it came under.
+  std::optional<Clock> halfwaySince(std::string const& path, unsigned connection, Clock time) const;
 
   /// The events of `connection` around `time`, or all of them, a line each, with the moment
   /// itself among them.
