@@ -100,6 +100,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         onChange(adapter, &key);
         return;
       }
+      if constexpr (Attr::ofEntities) {
+        vacate(adapter, key);
+      }
       named(adapter, key);  // first: reactors that answer it find the key decided
       settled(adapter, key, /*peerRemovedIt=*/true);
       Attr::del(ownerOf(message), key);
@@ -513,6 +516,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       return;
     }
     message.demuxer.checkEphemeralEntityDeletion(Attr::map(owner)[key], memberId);
+    Kiv::EntityId const vacated = adapter.vacatedName(position(), key);
+    bool const isNew = !Attr::map(owner)[key];
 
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
@@ -565,10 +570,37 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         message.demuxer.otherNameIs(*its, ours);
       }
     }
+    if (Member const* const made =
+            isNew && vacated != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
+      // This end's announcement of the member that the peer removed there may have crossed the
+      // removal: the peer then files this one under that one's name.
+      Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *made);
+      if (its && its->names().other == Kiv::EntityId::none()) {
+        message.demuxer.otherNameIs(*its, vacated);
+      }
+    }
     if (adapter.has(Flag::applyingReceived)) {
       onChange(adapter, &key);  // it was there already, so no announcement has attached it
     }
     adapter.channelModeIs(Kiv::MsgChannel::Mode::receiving);
+  }
+
+  /// Before the peer's removal of the member under `key` is applied, keeps the identifier of this
+  /// end's that the peer may yet take for the member that it makes there next.
+  void vacate(StateAdapter& adapter, Key const& key) const {
+    Member const* const member = mapOf(adapter)[key];
+    Kiv::Ptr<StateAdapter> const its = member ? adapter.memberAdapter(Attr::id, *member) : nullptr;
+    Kiv::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+    if (!its || !demuxer || !its->isFiled() || its->has(Flag::unannounced)) {
+      return;
+    }
+    Kiv::NboAttrLog::MemberNames const names = its->names();
+    Kiv::EntityId const ours = demuxer->isIssuedHere(names.filed)   ? names.filed
+                               : demuxer->isIssuedHere(names.other) ? names.other
+                                                                    : Kiv::EntityId::none();
+    if (ours != Kiv::EntityId::none()) {
+      adapter.vacatedIs(position(), key, ours);
+    }
   }
 };
 

@@ -75,6 +75,7 @@ void StateAdapter::leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept {
     }
     owedRemovals_.reset();
   }
+  vacated_.reset();
 }
 
 StateAdapter::Kiv_BitSet StateAdapter::memberFlags() const noexcept {

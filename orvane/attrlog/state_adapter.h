@@ -124,6 +124,31 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       streamDemuxer()->departedIs(owed->names);
     }
   }
+  /// The peer has removed the member under `key` at `position`, which this end had announced under
+  /// `name`, an identifier of its own. Had that announcement crossed the removal, and the peer
+  /// makes the member anew, it files the new one under `name`: the frame that follows may announce
+  /// it, and then it takes `name` as its other name. The record lives until that frame has been
+  /// applied. Raises `std::bad_alloc`, having changed nothing.
+  template <class Key>
+  void vacatedIs(int position, Key const& key, Kiv::EntityId name) {
+    Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
+    if (!demuxer) {
+      return;
+    }
+    auto made = std::make_unique<KeySets<Kiv::EntityId>>();
+    made->at<Key>(position).valueIs(key, name);
+    vacated_ = std::move(made);
+    demuxer->vacatedAtIs(*this);
+  }
+  /// The name that the removal applied just before left at `position`, if it was under `key`;
+  /// else none.
+  template <class Key>
+  Kiv::EntityId vacatedName(int position, Key const& key) const noexcept {
+    auto const* const keys = vacated_ ? vacated_->find<Key>(position) : nullptr;
+    return keys ? keys->value(key) : Kiv::EntityId::none();
+  }
+  void forgetVacated() noexcept override { vacated_.reset(); }
+
   /// The peer has told of a member there, which this end holds as the peer does, or its
   /// transmission that held the removal back is over: nothing is owed. Unless the peer has removed
   /// the member itself, it may hold it yet, as one that this end's announcement made there after
@@ -257,6 +282,9 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   std::optional<Kiv_BitSet> childFlags_;
   // Most adapters never owe one. Made by `removalIsOwed`, dropped once empty or with the log.
   std::unique_ptr<KeySets<OwedRemoval>> owedRemovals_;
+  // Made by `vacatedIs` as the peer's removal is applied, and dropped by `forgetVacated` once the
+  // frame after it has been, or as the adapter leaves its log: one key at a time.
+  std::unique_ptr<KeySets<Kiv::EntityId>> vacated_;
 };
 
 template <class Key>

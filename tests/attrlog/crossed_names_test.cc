@@ -292,6 +292,36 @@ TEST(CrossedNames, AMemberPutBackAsThePeersAnnouncementCrossesARemovalKeepsItsOw
   }
 }
 
+// The replica makes its member anew, with a removal and an announcement, while the writer makes it
+// anew in one announcement: the two cross. The replica's removal deletes the writer's member, and
+// its announcement makes another there; the writer's announcement finds the replica's new member,
+// which the replica then files under the writer's identifier. That identifier names the writer's
+// new member as well, so each end's writes reach the other. Where the two were made with other
+// descriptions, each end keeps the other's. Before, the writer's identifier named nothing there
+// once the removal had been applied, and every write of the replica's went nowhere.
+TEST(CrossedNames, AMemberMadeAnewAtBothEndsAtOnceIsReachedUnderEitherName) {
+  for (char const* const description : {"the writer's", "the replica's"}) {
+    SCOPED_TRACE(description);
+    Ends ends;
+    ends.replicaRoot->notificationConfigIs("n", "before");
+    ends.settle();
+    ends.replicaRoot->notificationConfigDel("n");
+    ends.replicaRoot->notificationConfigIs("n", description);
+    {
+      auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+      Kiv::ScopedFlag const merged(writers.kiv_bitSet(), Kiv::ReactorFlags::applyingReceived);
+      ends.source->notificationConfigDel("n");
+    }
+    ends.source->notificationConfigIs("n", "the writer's");
+    ends.settle();
+    EXPECT_EQ(ends.replicaRoot->notificationConfig("n")->description(), "the writer's");
+    EXPECT_EQ(ends.source->notificationConfig("n")->description(), description);
+    ends.expectBothReach([](Snmp::Config& config, std::string const& value) {
+      config.notificationConfig("n")->stripIs(value);
+    });
+  }
+}
+
 // The writer's transmission refuses the replica's removal of a member, which it then names: the
 // naming overrules the removal, whichever end made the member. Before, a member that the replica
 // had made stayed gone, since the replica took the naming, under its own identifier, for one that

@@ -60,6 +60,7 @@ void Demuxer::close() noexcept {
   flowIns_.clear();
   transmissions_.clear();
   names_.clear();
+  vacatedAt_ = nullptr;
   adapters_.clear();
   std::exchange(roots_, {}).clear();
   checkInvariantsIfAsked();

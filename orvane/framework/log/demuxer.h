@@ -105,6 +105,12 @@ class Demuxer : public PtrInterface {
   /// transmission that held the removal back is over without naming it.
   void releasedIs(MemberNames names) noexcept;
 
+  /// The peer has removed a member of `owner`'s, which this end had announced under a name of its
+  /// own: should the frame that follows announce the member made anew, and the peer file it under
+  /// that name, the new member takes the name as well. The owner keeps it until that frame has been
+  /// applied, and is then told to forget it.
+  void vacatedAtIs(StreamAdapter& owner) noexcept { vacatedAt_ = &owner; }
+
   /// Files `adapter` under `id`, which the peer gives its entity as it announces it. If this end
   /// had announced the entity under an identifier of its own, that one names it as well.
   void peerNames(StreamAdapter& adapter, EntityId id);
@@ -218,6 +224,9 @@ class Demuxer : public PtrInterface {
   // Every other name: kept by the operations above; emptied by `close`.
   Names names_;
   std::size_t mostAdapters_ = 0;  // the most that were filed at once, for the window of `names_`
+  // Set by `vacatedAtIs` as a removal is applied; taken, and the adapter told, once the frame
+  // after it has been applied, or by `close`. So at most one adapter keeps a vacated name.
+  Ptr<StreamAdapter> vacatedAt_;
   // Held by `holdAsRoot` as a root is published or received; let go by `forget` and `close`.
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over

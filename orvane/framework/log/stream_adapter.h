@@ -172,6 +172,9 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   virtual void collectOwedNames(std::vector<EntityId>& into) const { static_cast<void>(into); }
 
   void onZeroReferences() override { leaveLog(); }
+  /// Told once the frame after the removal that left it a vacated name has been applied: the name
+  /// can no longer be given to the member that the peer makes anew. See `Demuxer::vacatedAtIs`.
+  virtual void forgetVacated() noexcept {}
   /// Told as it leaves an open log, before the log forgets it.
   virtual void leavingLog(NboAttrLog::Demuxer& demuxer) noexcept { static_cast<void>(demuxer); }
   /// Counts a refused local write. Any other failure has lost a change and closes the connection,
