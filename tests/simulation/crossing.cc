@@ -709,8 +709,12 @@ void Crossing::makeUnderReplicasRange() {
       }
       madeByWriter(*held, Attr::name, Support::shown(key));
       Kiv::announce<Attr>(*held, key);
-      its->doThis();  // its attributes follow, as they would a new member's
-      writer_.fill(*made, random_.below(4));
+      // Nothing goes under the identifier before the announcement: one that waits in the owner's
+      // flow-out is sent with the member whole.
+      if (!adapter->flowOut()) {
+        its->doThis();  // its attributes follow, as they would a new member's
+        writer_.fill(*made, random_.below(4));
+      }
       ++reached_.underReplicasRange;
     });
   });

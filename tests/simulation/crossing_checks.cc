@@ -117,6 +117,12 @@ std::optional<std::string> Crossing::judge(Write const& write) {
     ++reached_.overwrittenByWriter;  // the writer's later frames put both ends to the same state
     return std::nullopt;
   }
+  if (std::optional<std::string> const made =
+          window ? std::nullopt : writersCrossedMake(write.spot)) {
+    ++reached_.crossedWritersMakes;  // within a member that the writer made, which crossed
+    diverged_[*made] = write.time;
+    return std::nullopt;
+  }
   return std::string("it was not refused, and it does not stand: the replica has ") +
          brief(write.probe(*replica_)) + ", the writer " + brief(write.probe(*source_)) +
          (window ? "; it was made " + window->words : "");
