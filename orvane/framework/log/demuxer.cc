@@ -247,6 +247,9 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
     forgetInput(adapter.entityId_);
   }
   forgetOtherName(adapter);
+  if (vacatedAt_ == &adapter) {
+    vacatedAt_ = nullptr;  // what it kept went as it left the log
+  }
   if (std::exchange(adapter.isRoot_, false)) {
     auto const root = std::find_if(roots_.begin(), roots_.end(), [&](auto const& entry) {
       return entry.second.adapter == &adapter;

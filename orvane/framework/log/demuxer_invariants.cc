@@ -24,7 +24,8 @@ void check(bool holds, char const* relation, int line) noexcept {
 void Demuxer::checkInvariants() const noexcept {
   if (!isOpen()) {
     // Nothing of what the peer opened outlives the connection, nor any name.
-    check(adapters_.empty() && flowIns_.empty() && transmissions_.empty() && names_.size() == 0,
+    check(adapters_.empty() && flowIns_.empty() && transmissions_.empty() && names_.size() == 0 &&
+              !vacatedAt_,
           "a closed log keeps nothing", __LINE__);
     return;
   }
@@ -65,6 +66,8 @@ void Demuxer::checkInvariants() const noexcept {
     }
   });
   check(listed == others, "no other name without its adapter", __LINE__);
+  // A vacated name is kept by an adapter that is on the log, for the frame that follows.
+  check(!vacatedAt_ || vacatedAt_->isFiled(), "a vacated name has its owner", __LINE__);
   // Every transmission belongs to an adapter that is on the log.
   for (Ptr<Transmission> const& transmission : transmissions_) {
     check(reactor(transmission->fwkKey()) != nullptr, "a transmission has its adapter", __LINE__);
