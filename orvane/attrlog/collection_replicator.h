@@ -573,9 +573,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if (Member const* const made =
             isNew && vacated != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
       // This end's announcement of the member that the peer removed there may have crossed the
-      // removal: the peer then files this one under that one's name.
+      // removal: the peer then files this one under that one's name. Only the peer's member takes
+      // it, not one that a reactor of its making has put in its place.
       Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *made);
-      if (its && its->names().other == Kiv::EntityId::none()) {
+      if (its && its->entityId() == memberId && its->names().other == Kiv::EntityId::none()) {
         message.demuxer.otherNameIs(*its, vacated);
       }
     }

@@ -60,7 +60,9 @@ void Demuxer::close() noexcept {
   flowIns_.clear();
   transmissions_.clear();
   names_.clear();
-  vacatedAt_ = nullptr;
+  if (Ptr<StreamAdapter> const vacated = std::exchange(vacatedAt_, nullptr)) {
+    vacated->forgetVacated();
+  }
   adapters_.clear();
   std::exchange(roots_, {}).clear();
   checkInvariantsIfAsked();
@@ -248,7 +250,8 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
   }
   forgetOtherName(adapter);
   if (vacatedAt_ == &adapter) {
-    vacatedAt_ = nullptr;  // what it kept went as it left the log
+    adapter.forgetVacated();  // whether or not it leaves the log with this
+    vacatedAt_ = nullptr;
   }
   if (std::exchange(adapter.isRoot_, false)) {
     auto const root = std::find_if(roots_.begin(), roots_.end(), [&](auto const& entry) {

@@ -119,14 +119,18 @@ bool Demuxer::applyNextFrame() {
   }
   in_->position_ = lengthSize;
   in_->limit_ = lengthSize + length;
-  Ptr<StreamAdapter> const vacated = std::move(vacatedAt_);  // the last frame's, if any
-  try {
-    deliver(readHeader(*in_));
-  } catch (Exception const& refusal) {
-    countRefusal(refusal.what());
-  }
-  if (vacated && vacated != vacatedAt_) {
-    vacated->forgetVacated();
+  {
+    // The last frame's, if any; let go before the checks, as the frame may have taken it off the
+    // log.
+    Ptr<StreamAdapter> const vacated = std::move(vacatedAt_);
+    try {
+      deliver(readHeader(*in_));
+    } catch (Exception const& refusal) {
+      countRefusal(refusal.what());
+    }
+    if (vacated && vacated != vacatedAt_) {
+      vacated->forgetVacated();
+    }
   }
   buffer.consume(lengthSize + length);
   checkInvariantsIfAsked();
