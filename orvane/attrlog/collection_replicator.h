@@ -541,20 +541,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       Attr::del(owner, key);
       adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
       // A reactor of the deletion may have put back one of its own, with the peer's arguments or
-      // with others: either way it is this end's member, not the one that the peer announced.
-      bool isPutBack = Attr::map(owner)[key] != nullptr;
-      if (!isPutBack) {
-        try {
-          Kiv::Expect const guard(Kiv::Exception::nameInUseId);
-          findOrCreate();
-        } catch (Kiv::NameInUseException const&) {
-          isPutBack = true;  // a reactor has put one back meanwhile
-        }
-      }
-      if (isPutBack) {
-        // If it is on its way, it takes the place of the peer's there too, whose identifier then
-        // names nothing here. If it is held back, the peer may name its own again, which reaches
-        // this one.
+      // with others: either way it is this end's member, not the one that the peer announced. If
+      // it is on its way, it takes the place of the peer's there too, whose identifier then names
+      // nothing here. If it is held back, the peer may name its own again, which reaches this one.
+      if (Attr::map(owner)[key]) {
         adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
         Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *Attr::map(owner)[key]);
         if (its && its->has(Flag::unannounced)) {
@@ -564,6 +554,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         }
         return;
       }
+      findOrCreate();
       Member const* const made = Attr::map(owner)[key];
       if (Kiv::Ptr<StateAdapter> const its =
               made ? adapter.memberAdapter(Attr::id, *made) : nullptr) {
