@@ -205,10 +205,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  void collectOwedNames(StateAdapter const& adapter,
-                        std::vector<Kiv::EntityId>& into) const override {
+  void collectOwedNames(StateAdapter const& adapter, std::vector<Kiv::EntityId>& into,
+                        bool heldBackOnly) const override {
     if constexpr (Attr::ofEntities) {
-      adapter.collectOwedNames<Key>(position(), into);
+      adapter.collectOwedNames<Key>(position(), into, heldBackOnly);
     }
   }
 

@@ -85,8 +85,9 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// The record lives on the owner's adapter. A removal that waits ends when it is written; one
   /// that is held back was refused, and ends when the peer names the key again or when the
   /// transmission ends, closed or given up: what the peer then says of the member cannot be this
-  /// end's business any more, and a member made there later is announced as any. Every one ends
-  /// when the adapter leaves its log. So the record follows the model, not the history.
+  /// end's business any more, and a member made there later is announced as any. A removal that
+  /// this end makes there meanwhile, and that is not held back, makes it wait instead. Every one
+  /// ends when the adapter leaves its log. So the record follows the model, not the history.
   struct OwedRemoval {
     Kiv::NboAttrLog::MemberNames names;
     bool isHeldBack = false;
@@ -107,8 +108,18 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     if (auto* const earlier = keys[key]) {
       // The first is the one that the peer knows; a removal that waits stays due.
       OwedRemoval kept = earlier->value();
+      Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
+      bool const isDueNow = kept.isHeldBack && !owed.isHeldBack;
+      if (isDueNow && demuxer) {
+        demuxer->makeRoomForDeparture();  // before anything changes
+      }
       kept.isHeldBack = kept.isHeldBack && owed.isHeldBack;
       keys.store(earlier, key, kept);
+      if (isDueNow && demuxer) {
+        // Refused until now, it goes with this one: the names that it withheld depart, as those
+        // of any removal that goes, and a naming under them crosses it.
+        demuxer->departedIs(kept.names);
+      }
     } else {
       keys.valueIs(key, owed);
     }
@@ -178,11 +189,14 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// The transmission of the collection at `position` that held removals back is over.
   template <class Key>
   void heldBackRemovalsEnd(int position);
-  void collectOwedNames(std::vector<Kiv::EntityId>& into) const override;
+  void collectOwedNames(std::vector<Kiv::EntityId>& into, bool heldBackOnly) const override;
   template <class Key>
-  void collectOwedNames(int position, std::vector<Kiv::EntityId>& into) const {
+  void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, bool heldBackOnly) const {
     if (auto const* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr) {
       for (auto const& owed : *keys) {
+        if (heldBackOnly && !owed->value().isHeldBack) {
+          continue;
+        }
         into.push_back(owed->value().names.filed);
         into.push_back(owed->value().names.other);
       }

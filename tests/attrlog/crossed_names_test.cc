@@ -420,4 +420,43 @@ TEST(CrossedNames, ANamingThatCrossesThisEndsRemovalLeavesItsNewMemberWithinReac
   }
 }
 
+// The replica removes a member, or makes it anew and writes to it, while a long string holds its
+// frames up; the writer names the member again meanwhile, a naming that carries nothing of what
+// the member holds. A removal that waits for room is as good as sent: the naming crossed it, and
+// counts for an entity that is gone, and the removal and the new member go.
+TEST(CrossedNames, ANamingThatCrossesARemovalThatWaitsForRoomLeavesTheEndsInStep) {
+  for (Member const& member : members) {
+    for (bool const byReplica : {false, true}) {
+      for (bool const anew : {false, true}) {
+        SCOPED_TRACE(std::string(member.what) + (byReplica ? ", the replica's" : ", the writer's") +
+                     (anew ? ", made anew" : ", removed"));
+        Ends ends;
+        member.make(byReplica ? *ends.replicaRoot : *ends.source, "n");
+        ends.settle();
+        member.write(*ends.source, "n", "the writer's");
+        ends.settle();
+        ends.stalls = true;
+        ends.replicaRoot->contactIs(std::string(400'000, 'c'));
+        member.del(*ends.replicaRoot, "n");
+        if (anew) {
+          member.make(*ends.replicaRoot, "n");
+          member.write(*ends.replicaRoot, "n", "the replica's");
+        }
+        member.name(*ends.source, "n");
+        ends.settle();
+        ends.stalls = false;
+        ends.settle();
+        EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+        ends.expectBothReach(
+            [&](Snmp::Config& config, std::string const& value) {
+              if (anew) {
+                member.write(config, "n", value);
+              }
+            },
+            1);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -173,9 +173,10 @@ struct Ends : Support::Relay {
   }
 
   /// Once all is quiet the ends are equal, and so they stay as each writes once more: each write
-  /// reaches the other. The writer has refused nothing and met no unknown entity.
+  /// reaches the other. The replica has refused `refusals` changes and met `unknown` frames for
+  /// entities that it no longer had; the writer, none.
   void expectInStep(std::function<void(Snmp::Config& config, bool byWriter)> const& write,
-                    U64 refusals = 0) {
+                    U64 refusals = 0, U64 unknown = 0) {
     settle();
     EXPECT_EQ(Support::difference(*source, *replicaRoot), "");
     for (bool const byWriter : {true, false}) {
@@ -190,7 +191,7 @@ struct Ends : Support::Relay {
       EXPECT_TRUE(end->isOpen()) << end->lastError();
       EXPECT_EQ(end->refusedMessages(), refused) << end->lastError();
       EXPECT_EQ(end->lastError(), refused == 0 ? "" : collision);
-      EXPECT_EQ(end->unknownEntities(), 0U);
+      EXPECT_EQ(end->unknownEntities(), end == replica ? unknown : 0U);
       EXPECT_FALSE(end->demuxer().hasFlowOut());
       EXPECT_FALSE(end->demuxer().hasIncompleteInput());
     }
@@ -608,6 +609,90 @@ void aMemberThatThePeerAnnounced(Framing /*markers*/) {
   });
 }
 
+/// Once the close deletes the replica's member `a`, makes `n` and removes it again, where the
+/// writer's transmission had held a removal of `n` back; and if `anew`, makes it once more and
+/// writes to it.
+struct RemovesAtTheClose : Snmp::Config::Notifiee {
+  void onView(Kiv::Name name) override { answer(name); }
+  void onCommunity(Kiv::Name name) override { answer(name); }
+  void onNotificationConfig(Kiv::Name name) override { answer(name); }
+  void answer(Kiv::Name name) {
+    Snmp::Config& config = *notifier();
+    if (member && name == Kiv::Name("a") && !member->find(config, "a")) {
+      Member const& removing = *std::exchange(member, nullptr);
+      removing.make(config, "n");
+      removing.del(config, "n");
+      if (anew) {
+        removing.write(config, "n", false);
+      }
+    }
+  }
+  Member const* member = nullptr;  ///< until it has answered
+  bool anew = false;
+};
+
+/// Names the member `n` again, at the writer, as soon as the replica's announcement has made it.
+struct NamesOnArrival : Snmp::Config::Notifiee {
+  void onView(Kiv::Name name) override { answer(name); }
+  void onCommunity(Kiv::Name name) override { answer(name); }
+  void onNotificationConfig(Kiv::Name name) override { answer(name); }
+  void answer(Kiv::Name name) {
+    if (member && name == Kiv::Name("n") && member->find(*notifier(), "n")) {
+      std::exchange(member, nullptr)->notify(*notifier(), "n");
+    }
+  }
+  Member const* member = nullptr;  ///< until it has answered
+};
+
+// The replica makes a member, whose announcement reaches the writer only after the writer has
+// sent its transmission, and removes it meanwhile: the transmission holds the removal back. As
+// the close deletes another member, a reactor makes the member again and removes it, which makes
+// the removal due; its frames wait for room. The writer names the member as soon as it hears of
+// it, before the removal arrives. The naming crossed the removal, which goes: neither end keeps
+// the member, or both keep the one that the reactor made anew. Before, the removal's names stayed
+// withheld as if it were still held back: the naming put the member back here, with none of its
+// values, and the removal, and the member made anew, never went.
+void aRefusedRemovalMadeDueAtTheClose(Framing framing) {
+  for (Member const& member : members) {
+    for (bool const anew : {false, true}) {
+      SCOPED_TRACE(std::string(member.what) + (anew ? ", made anew" : ", removed"));
+      Ends ends([&](Snmp::Config& config) {
+        makeB(config);
+        member.make(config, "a");
+      });
+      ends.forget(member, "a");
+      ends.stalls = true;
+      member.make(*ends.replicaRoot, "n");
+      ends.replicaRoot->contactIs(std::string(400'000, 'r'));  // what follows waits for room
+      ends.open(framing, member.collection);
+      ends.name(framing, member.collection);
+      ends.settle();
+      member.del(*ends.replicaRoot, "n");
+      ASSERT_EQ(ends.replica->refusedMessages(), 1U);
+      auto const removes = Kiv::make<RemovesAtTheClose>();
+      removes->member = &member;
+      removes->anew = anew;
+      removes->notifierIs(ends.replicaRoot);
+      removes->isRegisteredNotifieeIs(true);
+      ends.close(framing, member.collection);
+      ends.settle();
+      ASSERT_EQ(removes->member, nullptr) << "the close did not delete the replica's member";
+      removes->notifierIs(nullptr);
+      auto const names = Kiv::make<NamesOnArrival>();
+      names->member = &member;
+      names->notifierIs(ends.source);
+      names->isRegisteredNotifieeIs(true);
+      ends.stalls = false;
+      ends.settle();
+      EXPECT_EQ(names->member, nullptr) << "the writer never heard of the member";
+      names->notifierIs(nullptr);
+      EXPECT_EQ(static_cast<bool>(member.find(*ends.replicaRoot, "n")), anew);
+      ends.expectInStep(
+          [&](Snmp::Config& config, bool byWriter) { member.write(config, "n", byWriter); }, 1, 1);
+    }
+  }
+}
+
 struct Row {
   char const* name;
   std::vector<Framing> framings;
@@ -636,6 +721,9 @@ Row const rows[] = {
      {Framing::markers, Framing::mode},
      aKeySweptWhileItsChangeWaits},
     {"AMemberThatThePeerAnnounced", {Framing::markers}, aMemberThatThePeerAnnounced},
+    {"ARefusedRemovalMadeDueAtTheClose",
+     {Framing::markers, Framing::mode},
+     aRefusedRemovalMadeDueAtTheClose},
 };
 
 struct Case {

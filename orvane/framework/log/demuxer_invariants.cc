@@ -29,7 +29,7 @@ void Demuxer::checkInvariants() const noexcept {
           "a closed log keeps nothing", __LINE__);
     return;
   }
-  std::vector<EntityId> owed;
+  std::vector<EntityId> heldBack;
   std::size_t others = 0;
   for (Ptr<StreamAdapter> const& adapter : adapters_) {
     // The scoped flags are clear outside their scopes, and so is a departure.
@@ -50,7 +50,7 @@ void Demuxer::checkInvariants() const noexcept {
             __LINE__);
       ++others;
     }
-    adapter->collectOwedNames(owed);
+    adapter->collectOwedNames(heldBack, true);
   }
   std::size_t listed = 0;
   names_.forEach([&](EntityId name, Names::State state, EntityId filed) {
@@ -60,9 +60,10 @@ void Demuxer::checkInvariants() const noexcept {
             __LINE__);
       ++listed;
     } else if (state == Names::State::withheld) {
-      // A name is withheld only for as long as its member's removal is owed.
-      check(std::ranges::find(owed, name) != owed.end(), "every withheld name has its removal",
-            __LINE__);
+      // A name is withheld only for as long as the peer's transmission holds its member's removal
+      // back: once the removal is due, its names have departed.
+      check(std::ranges::find(heldBack, name) != heldBack.end(),
+            "every withheld name has its removal, held back", __LINE__);
     }
   });
   check(listed == others, "no other name without its adapter", __LINE__);

@@ -167,9 +167,12 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// Closes the transmission of the collection `collection` that went under `under`, if any.
   void closeCutShort(AttributeId collection, EntityId under) noexcept;
   NboAttrLog::MemberNames names() const noexcept { return {entityId_, otherEntityId_}; }
-  /// The names of the members whose removal this adapter owes the peer, for the checks of
-  /// `Demuxer::checkInvariants`.
-  virtual void collectOwedNames(std::vector<EntityId>& into) const { static_cast<void>(into); }
+  /// The names of the members whose removal this adapter owes the peer; with `heldBackOnly`, of
+  /// those that the peer's transmission holds back. For the checks of `Demuxer::checkInvariants`.
+  virtual void collectOwedNames(std::vector<EntityId>& into, bool heldBackOnly) const {
+    static_cast<void>(into);
+    static_cast<void>(heldBackOnly);
+  }
 
   void onZeroReferences() override { leaveLog(); }
   /// Told once the frame after the removal that left it a vacated name has been applied: the name
