@@ -659,6 +659,8 @@ void Crossing::announceAgain() {
                       Support::shown(key).c_str());
         }
         Kiv::announce<Attr>(*held, key);
+        // A naming is a write of the writer's too, which the replica's opening may cross.
+        madeByWriter(*held, Attr::name, Support::shown(key));
       });
     }
   });

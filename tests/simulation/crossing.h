@@ -88,8 +88,8 @@ class Crossing {
     Framing framing;
   };
 
-  /// A member that the writer made by hand: the replica's opening of its collection may cross it,
-  /// as one of the replica's writes may cross the writer's.
+  /// A member that the writer made, or named again, by hand: the replica's opening of its
+  /// collection may cross it, as one of the replica's writes may cross the writer's.
   struct WritersMake {
     std::string member;
     std::string collection;
@@ -188,9 +188,10 @@ class Crossing {
   /// How far the writer's stream had gone when this end's first value at `path`, below the
   /// member that `write` made, reached it, or `neverReceived`.
   Kiv::U64 valueReceipt(Write const& write, std::string const& path) const;
-  /// How far the writer's stream had gone when this end's first announcement of `member` on the
-  /// connection reached it, or `neverReceived`.
-  Kiv::U64 announcementReceipt(std::string const& member, unsigned connection) const;
+  /// Whether an announcement of `member` that the replica had sent before `opening` reached it
+  /// reached the writer only after the writer had sent the opening.
+  bool isCrossedByAnnouncement(Event const& opening, std::string const& member,
+                               unsigned connection) const;
   /// Whether the writer sent `event` before the write reached it, so that the two crossed.
   bool crossed(Event const& event, Kiv::U64 receipt) const;
   /// If the write is one of the crossings that the docs name, the spot that it may set apart.

@@ -202,15 +202,17 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
   for (Step const& step : write.chain) {
     // A member that the writer first heard of after it had opened the collection crossed the
     // opening, and all of it with the member: the writer's close sweeps it here, and the
-    // announcement makes it there.
-    if (Event const* const opening =
-            timeline_.openingAfter(step.collection, write.connection, write.time);
-        opening &&
-        (crossed(*opening, receipt) || isGoneAtBoth ||
-         (peerForms_ && crossed(*opening, announcementReceipt(step.member, write.connection))))) {
-      // Made before the opening of the collection arrived: a write below a member that the peer
-      // has not named on this connection takes all of the member along.
-      return step.member;
+    // announcement makes it there. Any opening after the write may be the one.
+    for (Event const* opening =
+             timeline_.openingAfter(step.collection, write.connection, write.time);
+         opening;
+         opening = timeline_.openingAfter(step.collection, write.connection, opening->time)) {
+      if (crossed(*opening, receipt) || isGoneAtBoth ||
+          (peerForms_ && isCrossedByAnnouncement(*opening, step.member, write.connection))) {
+        // Made before the opening of the collection arrived: a write below a member that the
+        // peer has not named on this connection takes all of the member along.
+        return step.member;
+      }
     }
   }
   if (write.isValue) {
@@ -335,16 +337,17 @@ Kiv::U64 Crossing::valueReceipt(Write const& write, std::string const& path) con
   return neverReceived;
 }
 
-Kiv::U64 Crossing::announcementReceipt(std::string const& member, unsigned connection) const {
-  for (Arrival const& arrival : arrivals_) {
-    if (arrival.connection == connection &&
-        std::ranges::any_of(arrival.events, [&](Event const& event) {
-          return event.kind == Event::Kind::announced && event.path == member;
-        })) {
-      return arrival.writerSent;
-    }
-  }
-  return neverReceived;
+bool Crossing::isCrossedByAnnouncement(Event const& opening, std::string const& member,
+                                       unsigned connection) const {
+  // Any of them: a member that the replica announces anew, as one that it has taken into a
+  // member that the writer made anew, may cross an opening that its first announcement did not.
+  return std::ranges::any_of(arrivals_, [&](Arrival const& arrival) {
+    return arrival.connection == connection && arrival.offset < opening.replicaHadSent &&
+           opening.sentAt < arrival.writerSent &&
+           std::ranges::any_of(arrival.events, [&](Event const& event) {
+             return event.kind == Event::Kind::announced && event.path == member;
+           });
+  });
 }
 
 bool Crossing::crossed(Event const& event, Kiv::U64 receipt) const {

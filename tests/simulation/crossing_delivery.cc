@@ -93,6 +93,7 @@ void Crossing::delivered(Support::Frame const& frame, Kiv::U64 offset) {
   traceFrame("replica", frame, offset, events);
   for (Event& event : events) {
     event.sentAt = offset;
+    event.replicaHadSent = sentBy(replicaSide);
     bool const isOfRootString =
         event.kind == Kind::chunk && event.path.find_first_of(".[") == std::string::npos;
     reached_.stringsInWindows += isOfRootString && timeline_.isInsideTransmission(serial_);

@@ -36,6 +36,9 @@ struct Event {
   std::vector<std::string> members = {};  ///< of an opening: those that the replica held then
   /// Where its frame began in the writer's stream: what the writer had sent before it.
   unsigned long long sentAt = 0;
+  /// How far the replica's stream had gone as the frame reached the replica: what the replica
+  /// had sent before it heard of it.
+  unsigned long long replicaHadSent = 0;
   /// Of a chunk or an opening, the identifier that it came under; of an announcement, the one
   /// that it gives.
   unsigned long long entity = 0;
