@@ -116,6 +116,22 @@ void Crossing::arrivedAtWriter(Support::Frame const& frame, Kiv::U64 offset) {
   }
   arrivals_.push_back({serial_, offset, sentBy(writerSide), eventsOf(frame, clock_, writerSide)});
   traceFrame("writer", frame, offset, arrivals_.back().events);
+  for (Event const& event : arrivals_.back().events) {
+    // Both ends announced the member at once, and the writer had given it a name of the
+    // replica's range: our runtime there files it under the replica's name alone, as a peer does
+    // that answers only to the last name that it was given, while the replica sends under the
+    // writer's. What the replica writes to the member is then lost there, as the docs' first
+    // limit says, for as long as the connection lasts.
+    Kiv::Entity const* const held =
+        event.kind == Event::Kind::announced ? entityAt(*source_, event.path) : nullptr;
+    Kiv::Ptr<Kiv::StreamAdapter> const its =
+        held ? held->kivNboAttrLogSa(end(writerSide).out()) : nullptr;
+    if (its && chosenInReplicasRange_.contains(its->entityId().value) &&
+        its->entityId().value != event.entity) {
+      diverged_[event.path] = clock_;
+      ++reached_.namesOfTheReplicasRangeLost;
+    }
+  }
 }
 
 /// With SIMULATION_WIRE set, prints each frame as it goes on, with what it means at that end.

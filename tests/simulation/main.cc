@@ -121,7 +121,9 @@ void print(CrossingReached const& reached, bool peerForms) {
             << "\ntransmissions given up: " << reached.aborts
             << "\nwrites that the writer overwrote later: " << reached.overwrittenByWriter
             << "\ndifferences where the replica's opening crossed a member that the writer made: "
-            << reached.crossedWritersMakes << "\n";
+            << reached.crossedWritersMakes
+            << "\nmembers announced at both ends at once under a name of the replica's range: "
+            << reached.namesOfTheReplicasRangeLost << "\n";
 }
 
 int simulate(Seed first, Seed count, Storms storms) {

@@ -43,6 +43,8 @@ struct CrossingReached {
   unsigned long long aborts = 0;
   unsigned long long overwrittenByWriter = 0;
   unsigned long long crossedWritersMakes = 0;  ///< differences in members that the writer made
+  /// Members that both ends announced at once, where the writer's name was of the replica's range
+  unsigned long long namesOfTheReplicasRangeLost = 0;
 };
 
 /// Ends the process. An exception would not do: the dispatch swallows those that a reactor raises.
