@@ -391,6 +391,10 @@ void Crossing::checkEndsAreEqual() {
 }
 
 std::optional<std::string> Crossing::writersCrossedMake(std::string const& path) const {
+  // The replica wrote nothing there this round: what it sends there is its state, as its full
+  // transmissions send it.
+  bool const isUnwritten =
+      std::ranges::none_of(writes_, [&](Write const& write) { return write.spot == path; });
   for (WritersMake const& make : writersMakes_) {
     if (!isAtOrUnder(path, make.member) && path != make.collection) {
       continue;
@@ -404,8 +408,12 @@ std::optional<std::string> Crossing::writersCrossedMake(std::string const& path)
                  std::ranges::any_of(arrival.events, [&](Event const& event) {
                    // The replica's opening of the collection, or its own announcement of the
                    // key: then both ends made the member at once, and their attributes cross.
+                   // So does the replica's state there, which its sending of the member whole
+                   // carried on its way as the writer made it: two full transmissions at once.
                    return (event.kind == Event::Kind::opened && event.path == make.collection) ||
-                          (event.kind == Event::Kind::announced && event.path == make.member);
+                          (event.kind == Event::Kind::announced && event.path == make.member) ||
+                          (isUnwritten && event.kind == Event::Kind::attribute &&
+                           event.path == path);
                  });
         });
     if (crossed) {
