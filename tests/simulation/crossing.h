@@ -188,6 +188,9 @@ class Crossing {
   /// How far the writer's stream had gone when this end's first value at `path`, below the
   /// member that `write` made, reached it, or `neverReceived`.
   Kiv::U64 valueReceipt(Write const& write, std::string const& path) const;
+  /// Whether the replica sent one of the collections of the member that `write` made whole, and
+  /// the writer sent it whole too, each before it had the other's: two full transmissions at once.
+  bool isTransmittedByBothAtOnce(Write const& write) const;
   /// Whether an announcement of `member` that the replica had sent before `opening` reached it
   /// reached the writer only after the writer had sent the opening.
   bool isCrossedByAnnouncement(Event const& opening, std::string const& member,

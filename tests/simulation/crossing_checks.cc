@@ -244,6 +244,9 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
         (crossed(*values.front(), receipt) || std::ranges::any_of(values, [&](Event const* value) {
            return crossed(*value, valueReceipt(write, value->path));
          }));
+    if (peerForms_ && isTransmittedByBothAtOnce(write)) {
+      return write.spot;  // each end's close sweeps what the other's named
+    }
     return wasAnnounced && crossesValues ? std::optional(write.spot) : std::nullopt;
   }
   std::string const entity = write.chain.empty() ? "" : write.chain.back().member;
@@ -335,6 +338,28 @@ Kiv::U64 Crossing::valueReceipt(Write const& write, std::string const& path) con
     }
   }
   return neverReceived;
+}
+
+bool Crossing::isTransmittedByBothAtOnce(Write const& write) const {
+  for (Arrival const& arrival : arrivals_) {
+    if (arrival.connection != write.connection || arrival.offset < write.sentFrom) {
+      continue;
+    }
+    for (Event const& close : arrival.events) {
+      if (close.kind != Event::Kind::closed || !close.path.starts_with(write.spot + ".")) {
+        continue;
+      }
+      // The writer opened the collection before the replica's close reached it, and the replica
+      // had closed its own before the writer's opening reached it.
+      for (Event const* opening = timeline_.openingAfter(close.path, write.connection, write.time);
+           opening; opening = timeline_.openingAfter(close.path, write.connection, opening->time)) {
+        if (opening->sentAt < arrival.writerSent && arrival.offset < opening->replicaHadSent) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 bool Crossing::isCrossedByAnnouncement(Event const& opening, std::string const& member,
