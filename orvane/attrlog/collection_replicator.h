@@ -206,9 +206,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   }
 
   void collectOwedNames(StateAdapter const& adapter, std::vector<Kiv::EntityId>& into,
-                        bool heldBackOnly) const override {
+                        Kiv::StreamAdapter::OwedRemovals which) const override {
     if constexpr (Attr::ofEntities) {
-      adapter.collectOwedNames<Key>(position(), into, heldBackOnly);
+      adapter.collectOwedNames<Key>(position(), into, which);
     }
   }
 

@@ -117,10 +117,9 @@ class CollectionReplicator : public Replicator {
   virtual void detachMembers(StateAdapter& adapter) const = 0;
   /// Gives each member entity an adapter unless it has one.
   virtual void attachMembers(StateAdapter& adapter) const = 0;
-  /// Adds the names of the members whose removal `adapter` owes under this collection; with
-  /// `heldBackOnly`, of those that the peer's transmission holds back.
+  /// Adds the names of the members whose removal `adapter` owes under this collection, of `which`.
   virtual void collectOwedNames(StateAdapter const& adapter, std::vector<Kiv::EntityId>& into,
-                                bool heldBackOnly) const = 0;
+                                Kiv::StreamAdapter::OwedRemovals which) const = 0;
   /// The class of those adapters; null for a collection of values.
   virtual AdapterClass const* memberClass() const = 0;
 

@@ -66,7 +66,7 @@ void StateAdapter::leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept {
   if (owedRemovals_) {
     std::vector<Kiv::EntityId> owed;
     try {
-      collectOwedNames(owed, false);
+      collectOwedNames(owed, OwedRemovals::all);
     } catch (...) {
       demuxer.failWithCurrentException();  // which forgets every name
     }
@@ -174,10 +174,10 @@ bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
   });
 }
 
-void StateAdapter::collectOwedNames(std::vector<Kiv::EntityId>& into, bool heldBackOnly) const {
+void StateAdapter::collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
   for (Replicator const* const attribute : class_.replicators) {
     if (attribute->kind() == Replicator::Kind::members) {
-      collectionReplicator(attribute->id()).collectOwedNames(*this, into, heldBackOnly);
+      collectionReplicator(attribute->id()).collectOwedNames(*this, into, which);
     }
   }
 }

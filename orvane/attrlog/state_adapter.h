@@ -189,12 +189,12 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// The transmission of the collection at `position` that held removals back is over.
   template <class Key>
   void heldBackRemovalsEnd(int position);
-  void collectOwedNames(std::vector<Kiv::EntityId>& into, bool heldBackOnly) const override;
+  void collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const override;
   template <class Key>
-  void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, bool heldBackOnly) const {
+  void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
     if (auto const* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr) {
       for (auto const& owed : *keys) {
-        if (heldBackOnly && !owed->value().isHeldBack) {
+        if (which == OwedRemovals::heldBack && !owed->value().isHeldBack) {
           continue;
         }
         into.push_back(owed->value().names.filed);

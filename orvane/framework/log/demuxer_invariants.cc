@@ -50,7 +50,7 @@ void Demuxer::checkInvariants() const noexcept {
             __LINE__);
       ++others;
     }
-    adapter->collectOwedNames(heldBack, true);
+    adapter->collectOwedNames(heldBack, StreamAdapter::OwedRemovals::heldBack);
   }
   std::size_t listed = 0;
   names_.forEach([&](EntityId name, Names::State state, EntityId filed) {

@@ -167,11 +167,16 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// Closes the transmission of the collection `collection` that went under `under`, if any.
   void closeCutShort(AttributeId collection, EntityId under) noexcept;
   NboAttrLog::MemberNames names() const noexcept { return {entityId_, otherEntityId_}; }
-  /// The names of the members whose removal this adapter owes the peer; with `heldBackOnly`, of
-  /// those that the peer's transmission holds back. For the checks of `Demuxer::checkInvariants`.
-  virtual void collectOwedNames(std::vector<EntityId>& into, bool heldBackOnly) const {
+  /// Which owed removals `collectOwedNames` takes the names of.
+  enum class OwedRemovals : U8 {
+    all,
+    heldBack,  ///< those that the peer's transmission holds back
+  };
+  /// The names of the members whose removal this adapter owes the peer: for the checks of
+  /// `Demuxer::checkInvariants`, and to let them go as the adapter leaves its log.
+  virtual void collectOwedNames(std::vector<EntityId>& into, OwedRemovals which) const {
     static_cast<void>(into);
-    static_cast<void>(heldBackOnly);
+    static_cast<void>(which);
   }
 
   void onZeroReferences() override { leaveLog(); }
