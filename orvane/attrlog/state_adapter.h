@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "orvane/attrlog/flow_record.h"
 
@@ -113,12 +114,15 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       if (isDueNow && demuxer) {
         demuxer->makeRoomForDeparture();  // before anything changes
       }
+      // Refused until now, it goes with this one: the names that it withheld depart, as those of
+      // any removal that goes, and a naming under them crosses it. Then it is a waiting removal
+      // like any other, whose names have departed already.
+      Kiv::NboAttrLog::MemberNames const departing =
+          isDueNow ? std::exchange(kept.names, {}) : Kiv::NboAttrLog::MemberNames{};
       kept.isHeldBack = kept.isHeldBack && owed.isHeldBack;
       keys.store(earlier, key, kept);
       if (isDueNow && demuxer) {
-        // Refused until now, it goes with this one: the names that it withheld depart, as those
-        // of any removal that goes, and a naming under them crosses it.
-        demuxer->departedIs(kept.names);
+        demuxer->departedIs(departing);
       }
     } else {
       keys.valueIs(key, owed);
