@@ -63,19 +63,42 @@ void StateAdapter::doRemountSelf(Ptr<Out> const& out) {
 void StateAdapter::leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept {
   // What it owed goes with it, and the peer on another log learns the state afresh: the names
   // withheld for those removals are nobody's now.
-  if (owedRemovals_) {
-    std::vector<Kiv::EntityId> owed;
-    try {
-      collectOwedNames(owed, OwedRemovals::all);
-    } catch (...) {
-      demuxer.failWithCurrentException();  // which forgets every name
-    }
-    for (Kiv::EntityId const name : owed) {
-      demuxer.releasedIs({name, {}});
-    }
-    owedRemovals_.reset();
+  if (!records_) {
+    return;
   }
-  vacated_.reset();
+  std::vector<Kiv::EntityId> owed;
+  try {
+    collectOwedNames(owed, OwedRemovals::all);
+  } catch (...) {
+    demuxer.failWithCurrentException();  // which forgets every name
+  }
+  for (Kiv::EntityId const name : owed) {
+    demuxer.releasedIs({name, {}});
+  }
+  records_->owedRemovals = {};
+  records_->vacated = {};
+  dropRecordsIfEmpty();  // kept while the child routine that holds its flags runs
+}
+
+StateAdapter::Records& StateAdapter::records() {
+  if (!records_) {
+    records_ = std::make_unique<Records>();
+  }
+  return *records_;
+}
+
+void StateAdapter::dropRecordsIfEmpty() noexcept {
+  if (records_ && !records_->childFlags && records_->owedRemovals.empty() &&
+      records_->vacated.empty()) {
+    records_.reset();
+  }
+}
+
+void StateAdapter::forgetVacated() noexcept {
+  if (records_) {
+    records_->vacated = {};
+    dropRecordsIfEmpty();
+  }
 }
 
 StateAdapter::Kiv_BitSet StateAdapter::memberFlags() const noexcept {
@@ -162,7 +185,8 @@ StateAdapter::Transmission::Collection* StateAdapter::transmitted(AttributeId id
 bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
   return tryToWrite(id, [&] {
     Ptr<StateAdapter> const adapter =
-        memberAdapterIs(id, childFlags_.value_or(memberFlags()), member, msgChannel());
+        memberAdapterIs(id, records_ && records_->childFlags ? *records_->childFlags : memberFlags(),
+                        member, msgChannel());
     doFixChildFlags(*adapter);
     // A full transmission sends a member whole. Between markers, one that the peer has announced
     // is only named: the peer's values of it have come or are on their way, and this end's own
@@ -184,7 +208,15 @@ void StateAdapter::collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemova
 
 void StateAdapter::announceChild(AttributeId id, Kiv::Entity& member, Kiv_BitSet flags) {
   Ptr<StateAdapter> const keepAlive = this;
-  Kiv::ScopedValue const given(childFlags_, std::optional(flags));
+  // The block stays while the flags are in it, and goes afterwards unless it holds more.
+  struct Given {
+    StateAdapter& adapter;
+    std::optional<Kiv_BitSet> const earlier;
+    ~Given() {
+      adapter.records_->childFlags = earlier;
+      adapter.dropRecordsIfEmpty();
+    }
+  } const given{*this, std::exchange(records().childFlags, flags)};
   collectionReplicator(id).announce(*this, member);
 }
 

@@ -102,10 +102,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   };
   template <class Key>
   void removalIsOwed(int position, Key const& key, OwedRemoval owed) {
-    if (!owedRemovals_) {
-      owedRemovals_ = std::make_unique<KeySets<OwedRemoval>>();
-    }
-    auto& keys = owedRemovals_->at<Key>(position);
+    auto& keys = records().owedRemovals.at<Key>(position);
     if (auto* const earlier = keys[key]) {
       // The first is the one that the peer knows; a removal that waits stays due.
       OwedRemoval kept = earlier->value();
@@ -130,7 +127,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   }
   template <class Key>
   bool owesRemoval(int position, Key const& key) const noexcept {
-    return owedRemovals_ && owedRemovals_->contains(position, key);
+    return records_ && records_->owedRemovals.contains(position, key);
   }
   /// It has been written, if it was owed: the member's names name nothing any more.
   template <class Key>
@@ -150,19 +147,19 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     if (!demuxer) {
       return;
     }
-    auto made = std::make_unique<KeySets<Kiv::EntityId>>();
-    made->at<Key>(position).valueIs(key, name);
-    vacated_ = std::move(made);
+    KeySets<Kiv::EntityId> made;
+    made.at<Key>(position).valueIs(key, name);
+    records().vacated = std::move(made);
     demuxer->vacatedAtIs(*this);
   }
   /// The name that the removal applied just before left at `position`, if it was under `key`;
   /// else none.
   template <class Key>
   Kiv::EntityId vacatedName(int position, Key const& key) const noexcept {
-    auto const* const keys = vacated_ ? vacated_->find<Key>(position) : nullptr;
+    auto const* const keys = records_ ? records_->vacated.find<Key>(position) : nullptr;
     return keys ? keys->value(key) : Kiv::EntityId::none();
   }
-  void forgetVacated() noexcept override { vacated_.reset(); }
+  void forgetVacated() noexcept override;
 
   /// The peer has told of a member there, which this end holds as the peer does, or its
   /// transmission that held the removal back is over: nothing is owed. Unless the peer has removed
@@ -182,7 +179,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   template <class Key>
   void owedRemovalCutShort(int position, Key const& key,
                            Kiv::StreamAdapter::Departure const& departure) noexcept {
-    auto* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr;
+    auto* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr;
     if (auto* const owed = keys ? (*keys)[key] : nullptr) {
       OwedRemoval kept = owed->value();
       kept.cutShort = departure.cutShort;
@@ -196,7 +193,8 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const override;
   template <class Key>
   void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
-    if (auto const* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr) {
+    if (auto const* const keys =
+            records_ ? records_->owedRemovals.find<Key>(position) : nullptr) {
       for (auto const& owed : *keys) {
         if (which == OwedRemovals::heldBack && !owed->value().isHeldBack) {
           continue;
@@ -270,10 +268,8 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     if (!owesRemoval(position, key)) {
       return std::nullopt;
     }
-    OwedRemoval const owed = owedRemovals_->erase(position, key);
-    if (owedRemovals_->empty()) {
-      owedRemovals_.reset();  // what the record keeps follows what is owed
-    }
+    OwedRemoval const owed = records_->owedRemovals.erase(position, key);
+    dropRecordsIfEmpty();  // what the record keeps follows what is owed
     return owed;
   }
   Verdict adopt(Doubt const& doubt, void const* key);
@@ -294,20 +290,31 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// whatever a deletion raises. Then it raises the first failure, if any.
   void closeTransmission(std::span<Kiv::AttributeId const> ids);
 
+  /// What few adapters ever hold. Every adapter of a model is one, so what most never use is
+  /// kept apart, made on first use.
+  struct Records {
+    // The flags that a member's adapter takes as it is announced, where they are not the
+    // inherited ones: set by `announceChild` for the length of its call, read by `announceMember`.
+    std::optional<Kiv_BitSet> childFlags;
+    // Added by `removalIsOwed`, taken as each ends, and let go of as the adapter leaves its log.
+    KeySets<OwedRemoval> owedRemovals;
+    // Set by `vacatedIs` as the peer's removal is applied, and emptied by `forgetVacated` once the
+    // frame after it has been, or as the adapter leaves its log: one key at a time.
+    KeySets<Kiv::EntityId> vacated;
+  };
+  /// Makes the block unless there is one. Raises `std::bad_alloc`, having changed nothing.
+  Records& records();
+  void dropRecordsIfEmpty() noexcept;
+
   AdapterClass const& class_;
-  // The flags that a member's adapter takes as it is announced, where they are not the inherited
-  // ones: set by `announceChild` for the length of its call, read by `announceMember`.
-  std::optional<Kiv_BitSet> childFlags_;
-  // Most adapters never owe one. Made by `removalIsOwed`, dropped once empty or with the log.
-  std::unique_ptr<KeySets<OwedRemoval>> owedRemovals_;
-  // Made by `vacatedIs` as the peer's removal is applied, and dropped by `forgetVacated` once the
-  // frame after it has been, or as the adapter leaves its log: one key at a time.
-  std::unique_ptr<KeySets<Kiv::EntityId>> vacated_;
+  // Made by `records` and dropped by `dropRecordsIfEmpty` once it holds nothing, so that it
+  // follows what the adapter owes and keeps, not what it once did.
+  std::unique_ptr<Records> records_;
 };
 
 template <class Key>
 void StateAdapter::heldBackRemovalsEnd(int position) {
-  auto* const keys = owedRemovals_ ? owedRemovals_->find<Key>(position) : nullptr;
+  auto* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr;
   if (!keys) {
     return;
   }

@@ -60,6 +60,7 @@ void Demuxer::close() noexcept {
   flowIns_.clear();
   transmissions_.clear();
   names_.clear();
+  departing_ = {};
   if (Ptr<StreamAdapter> const vacated = std::exchange(vacatedAt_, nullptr)) {
     vacated->forgetVacated();
   }
@@ -249,6 +250,9 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
     forgetInput(adapter.entityId_);
   }
   forgetOtherName(adapter);
+  if (departing_.owner == &adapter) {
+    departing_ = {};
+  }
   if (vacatedAt_ == &adapter) {
     adapter.forgetVacated();  // whether or not it leaves the log with this
     vacatedAt_ = nullptr;

@@ -227,6 +227,15 @@ class Demuxer : public PtrInterface {
   // Set by `vacatedAtIs` as a removal is applied; taken, and the adapter told, once the frame
   // after it has been applied, or by `close`. So at most one adapter keeps a vacated name.
   Ptr<StreamAdapter> vacatedAt_;
+  // Set by `StreamAdapter::departureIs` as a member of the owner's entity leaves its collection;
+  // taken by the owner's handling of that removal, or once the removal has been told
+  // (`Entity::kivDepartureDecided`); dropped by `forget` as the owner leaves, and by `close`. It
+  // lives for the length of one removal.
+  struct Departing {
+    StreamAdapter const* owner = nullptr;
+    StreamAdapter::Departure departure;
+  };
+  Departing departing_;
   // Held by `holdAsRoot` as a root is published or received; let go by `forget` and `close`.
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over

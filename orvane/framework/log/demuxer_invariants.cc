@@ -25,22 +25,24 @@ void Demuxer::checkInvariants() const noexcept {
   if (!isOpen()) {
     // Nothing of what the peer opened outlives the connection, nor any name.
     check(adapters_.empty() && flowIns_.empty() && transmissions_.empty() && names_.size() == 0 &&
-              !vacatedAt_,
+              !vacatedAt_ && !departing_.owner,
           "a closed log keeps nothing", __LINE__);
     return;
   }
+  // A departure lives within a removal, and no frame, step or close lies inside one.
+  check(!departing_.owner, "nothing departing outside a removal", __LINE__);
   std::vector<EntityId> heldBack;
   std::size_t others = 0;
   for (Ptr<StreamAdapter> const& adapter : adapters_) {
-    // The scoped flags are clear outside their scopes, and so is a departure.
+    // The scoped flags are clear outside their scopes.
     check(!adapter->has(ReactorFlags::applyingReceived | ReactorFlags::resending |
                         ReactorFlags::inFlowOutStep | ReactorFlags::changingSyncMode),
           "no scoped flag outside its scope", __LINE__);
-    check(adapter->departure_.member == nullptr && adapter->leavingAsRemoved_ == nullptr,
-          "nothing departing outside a removal", __LINE__);
     // An earlier name goes on only for what a flow-out has half sent, and never names another.
-    if (EntityId const earlier = adapter->halfSentUnder_; earlier != EntityId::none()) {
-      check(adapter->flowOut_ && earlier != adapter->entityId_ &&
+    if (EntityId const earlier = adapter->flowOut_ ? adapter->flowOut_->halfSentUnder()
+                                                   : EntityId::none();
+        earlier != EntityId::none()) {
+      check(earlier != adapter->entityId_ &&
                 (!reactor(earlier) || reactor(earlier) == adapter.ptr()),
             "an earlier name goes with something half sent", __LINE__);
     }

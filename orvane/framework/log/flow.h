@@ -96,6 +96,11 @@ class FlowOut : public PtrInterface, private FlowQueueLink {
 
   virtual bool hasDirtyAttributes() const { return isParked() || !pendingAborts_.empty(); }
 
+  /// The identifier that what it has half sent began under, where its adapter has been filed anew
+  /// since; else none.
+  EntityId halfSentUnder() const noexcept { return halfSentUnder_; }
+  void halfSentUnderIs(EntityId id) noexcept { halfSentUnder_ = id; }
+
   /// Whether it covers the whole entity and has not run a step yet.
   bool isWholeAndFresh() const noexcept { return start_ == fromTheStart && !resumeAt_; }
 
@@ -111,6 +116,10 @@ class FlowOut : public PtrInterface, private FlowQueueLink {
   std::any bookmark_;
   std::optional<String8::IteratorConst> valueIter_;
   std::set<AttributeId> pendingAborts_;
+  // Set by `StreamAdapter::goesOnUnder` as the adapter is filed anew while something is half sent;
+  // cleared by the flow-out driver once nothing is (`StreamAdapter::halfSentIsOver`). It goes with
+  // the flow-out, which is the only thing that can have something half sent.
+  EntityId halfSentUnder_;
 };
 
 /// Part of a string that has been received for one entity. The demultiplexer keeps it.

@@ -68,11 +68,7 @@ void StreamAdapter::leaveLog() noexcept {
   Ptr<StreamAdapter> const self = this;
   Ptr<Demuxer> const demuxer = streamDemuxer();
   if (demuxer && flowOut_ && isFiled() && !has(Flag::unannounced)) {
-    AttributeId const cutShort = endWhatIsHalfSent(
-        *demuxer, leavingAsRemoved_ ? AttrTransactionType::abort : AttrTransactionType::close);
-    if (leavingAsRemoved_) {
-      leavingAsRemoved_->cutShort = cutShort;
-    }
+    endWhatIsHalfSent(*demuxer, AttrTransactionType::close);
   }
   if (demuxer && demuxer->isOpen()) {
     leavingLog(*demuxer);
@@ -110,10 +106,28 @@ AttributeId StreamAdapter::endWhatIsHalfSent(Demuxer& demuxer,
 StreamAdapter::Departure StreamAdapter::leaveLogAsRemoved(Entity const& member) noexcept {
   Ptr<StreamAdapter> const self = this;
   Departure departure{.member = &member, .names = names(), .cutShortUnder = nameAtPeer()};
-  leavingAsRemoved_ = &departure;
+  // Ended here, as the removal follows; with the flow-out gone, leaving the log finds nothing.
+  if (Ptr<Demuxer> const demuxer = streamDemuxer();
+      demuxer && flowOut_ && isFiled() && !has(Flag::unannounced)) {
+    departure.cutShort = endWhatIsHalfSent(*demuxer, AttrTransactionType::abort);
+    installFlowOut(nullptr);
+  }
   doRemountSelf(nullptr);  // with its members, as `StateAdapter` takes them along
-  leavingAsRemoved_ = nullptr;
   return departure;
+}
+
+void StreamAdapter::departureIs(Departure departure) noexcept {
+  if (Demuxer* const demuxer = streamDemuxer()) {
+    demuxer->departing_ = {this, departure};
+  }
+}
+
+StreamAdapter::Departure StreamAdapter::takeDeparture() noexcept {
+  Demuxer* const demuxer = streamDemuxer();
+  if (!demuxer || demuxer->departing_.owner != this) {
+    return {};
+  }
+  return std::exchange(demuxer->departing_, {}).departure;
 }
 
 void StreamAdapter::closeCutShort(AttributeId collection, EntityId under) noexcept {
@@ -133,7 +147,7 @@ void StreamAdapter::closeCutShort(AttributeId collection, EntityId under) noexce
 }
 
 void StreamAdapter::goesOnUnder(EntityId filed) noexcept {
-  if (!flowOut_ || halfSentUnder_ != EntityId::none()) {
+  if (!flowOut_ || flowOut_->halfSentUnder() != EntityId::none()) {
     return;
   }
   if (has(Flag::unannounced)) {
@@ -143,7 +157,7 @@ void StreamAdapter::goesOnUnder(EntityId filed) noexcept {
     }
     freeResyncState(flowOut_);
   } else if (flowOut_->isParked() || !flowOut_->pendingAborts().empty()) {
-    halfSentUnder_ = filed;
+    flowOut_->halfSentUnderIs(filed);
   }
 }
 
@@ -177,7 +191,6 @@ void StreamAdapter::installFlowOut(Ptr<FlowOut> flow) noexcept {
   }
   kiv_bitSet().flagIs(Flag::noFlowOut, !flow);
   flowOut_ = std::move(flow);
-  halfSentIsOver();
 }
 
 bool StreamAdapter::prepareImmediateTransmission(AttributeId id) {

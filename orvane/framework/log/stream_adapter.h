@@ -57,11 +57,16 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// The identifier that what this end sends of it goes under: the one that it is filed under,
   /// unless a string or a full transmission that began under an earlier one is still half sent.
   EntityId nameAtPeer() const noexcept {
-    return halfSentUnder_ != EntityId::none() ? halfSentUnder_ : entityId_;
+    EntityId const earlier = flowOut_ ? flowOut_->halfSentUnder() : EntityId::none();
+    return earlier != EntityId::none() ? earlier : entityId_;
   }
   /// Its flow-out has finished what it had half sent, if anything: what follows goes under the
   /// identifier that it is filed under.
-  void halfSentIsOver() noexcept { halfSentUnder_ = EntityId::none(); }
+  void halfSentIsOver() noexcept {
+    if (flowOut_) {
+      flowOut_->halfSentUnderIs(EntityId::none());
+    }
+  }
   /// Whether the peer chose the identifier.
   bool hasUnifiedEntityId() const noexcept { return hasUnifiedEntityId_; }
   /// Whether its demultiplexer knows it by that identifier.
@@ -152,10 +157,11 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
     EntityId cutShortUnder;
   };
   /// Set as the member leaves, and taken by this adapter's handling of its removal, which may find
-  /// none: a member that was not on the log has no names. A slot, not a stack: the adapter is the
-  /// first of the entity's reactors, and so decides before another removal can begin.
-  void departureIs(Departure departure) noexcept { departure_ = departure; }
-  Departure takeDeparture() noexcept { return std::exchange(departure_, {}); }
+  /// none: a member that was not on the log has no names. The log keeps it, as it keeps one at a
+  /// time: the adapter is the first of the entity's reactors, and so decides before another
+  /// removal can begin there. One that an adapter off the log is given is nobody's.
+  void departureIs(Departure departure) noexcept;
+  Departure takeDeparture() noexcept;
   /// The member is removed here: it leaves the log, and the peer, which will delete its own, is
   /// told to drop what it had half received. What `departureIs` is to keep.
   Departure leaveLogAsRemoved(Entity const& member) noexcept;
@@ -213,16 +219,6 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   // One that names it as well (see Demuxer::peerNames): set by `Demuxer::otherNameIs`, cleared
   // by `Demuxer::forgetOtherName` as the adapter is filed anew or leaves its log.
   EntityId otherEntityId_;
-  // The identifier that a string or a full transmission, half sent as the adapter was filed anew,
-  // began under: set by `goesOnUnder`, cleared by the flow-out driver once the flow-out has
-  // nothing half sent, or as the flow-out goes.
-  EntityId halfSentUnder_;
-  // Set by `departureIs` as a member leaves; taken by the owner's removal, or dropped once the
-  // removal has been told (`Entity::kivDepartureDecided`). Empty outside a removal.
-  Departure departure_;
-  // Set by `leaveLogAsRemoved` for the length of that call, as its member is removed here:
-  // `leaveLog` ends a transmission that it cuts short with the abort marker, and notes it there.
-  Departure* leavingAsRemoved_ = nullptr;
   Ptr<NboAttrLog::Out> out_;
   Ptr<MsgChannel::Constrainer::KivEntry> msgChannel_;
   // Installed by `Demuxer::createFlowOut`, dropped when a step finds nothing due or the adapter
