@@ -191,14 +191,15 @@ void Demuxer::releasedIs(MemberNames names) noexcept {
 }
 
 void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
-  if (adapter.isFiled() && (id == adapter.entityId_ || id == adapter.otherEntityId_)) {
+  bool const isFiled = adapter.isFiled();
+  if (isFiled && (id == adapter.entityId_ || id == adapter.otherEntityId_)) {
     return;  // announced again, or the peer has taken the name that this end gave it
   }
   // Filed under the peer's name, as any member that it announces: both ends announced it at once,
   // or the peer has made it anew and knows it by that alone. This end's own, which the peer may
   // have taken for it, names it as well.
   EntityId ours = EntityId::none();
-  if (adapter.isFiled() && !adapter.has(ReactorFlags::unannounced)) {
+  if (isFiled && !adapter.has(ReactorFlags::unannounced)) {
     ours = isIssuedHere(adapter.entityId_)        ? adapter.entityId_
            : isIssuedHere(adapter.otherEntityId_) ? adapter.otherEntityId_
                                                   : EntityId::none();

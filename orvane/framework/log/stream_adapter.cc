@@ -26,7 +26,7 @@ StreamAdapter::~StreamAdapter() { installFlowOut(nullptr); }
 
 bool StreamAdapter::isFiled() const noexcept {
   Demuxer const* const demuxer = streamDemuxer();
-  return demuxer && demuxer->reactor(entityId_) == this;
+  return entityId_ != EntityId::none() && demuxer && demuxer->reactor(entityId_) == this;
 }
 
 void StreamAdapter::doEntityIdIs(EntityId id, Demuxer& demuxer, bool unified) {

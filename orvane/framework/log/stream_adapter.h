@@ -86,8 +86,8 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// A member never has more access than its owner.
   void doFixChildFlags(StreamAdapter& child) const noexcept;
 
-  SyncMode syncMode() const noexcept { return syncMode_; }
-  virtual void syncModeIs(SyncMode mode) { syncMode_ = mode; }
+  SyncMode syncMode() const noexcept { return static_cast<SyncMode>(syncMode_); }
+  virtual void syncModeIs(SyncMode mode) { syncMode_ = static_cast<U8>(mode); }
 
   // Sending.
 
@@ -214,7 +214,11 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   void goesOnUnder(EntityId filed) noexcept;
   void installFlowOut(Ptr<NboAttrLog::FlowOut> flow) noexcept;
 
-  SyncMode syncMode_ = SyncMode::unsynchronized;
+  // Every entity on a log has an adapter, so the small fields go together: a mode in a byte.
+  U8 syncMode_ = static_cast<U8>(SyncMode::unsynchronized);
+  bool hasUnifiedEntityId_ = false;   // set whenever `doEntityIdIs` files it
+  bool wholeFlowOutFollows_ = false;  // set by `doThis` during a flow-out; taken as it ends
+  bool isRoot_ = false;               // set by `Demuxer::holdAsRoot`, cleared as it is let go
   EntityId entityId_;
   // One that names it as well (see Demuxer::peerNames): set by `Demuxer::otherNameIs`, cleared
   // by `Demuxer::forgetOtherName` as the adapter is filed anew or leaves its log.
@@ -224,9 +228,6 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   // Installed by `Demuxer::createFlowOut`, dropped when a step finds nothing due or the adapter
   // leaves its log.
   Ptr<NboAttrLog::FlowOut> flowOut_;
-  bool hasUnifiedEntityId_ = false;   // set whenever `doEntityIdIs` files it
-  bool wholeFlowOutFollows_ = false;  // set by `doThis` during a flow-out; taken as it ends
-  bool isRoot_ = false;               // set by `Demuxer::holdAsRoot`, cleared as it is let go
 };
 
 /// Marks an adapter that has a flow-out, and its log, as being inside a step for a scope.
