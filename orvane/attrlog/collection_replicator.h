@@ -118,11 +118,15 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   }
 
   Standing standing(StateAdapter const& adapter, void const* key) const override {
-    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
+    return standingIn(adapter.transmitted(Attr::id), *static_cast<Key const*>(key));
+  }
+
+  /// The same, given the peer's open transmission of the collection, if any.
+  static Standing standingIn(StateAdapter::Transmission::Collection const* open,
+                             Key const& memberKey) {
     if (!open) {
       return Standing::named;
     }
-    Key const& memberKey = *static_cast<Key const*>(key);
     bool const isInDoubt = open->listsDoubt
                                ? open->marked && (*markedKeys(*open))[memberKey]
                                : !open->named || !namedKeys(*open)->contains(memberKey);
@@ -161,8 +165,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     std::exception_ptr failure;
     try {
       std::vector<Kiv::Ptr<Member>> doomed;
+      StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
       for (auto const& member : Attr::map(owner)) {
-        if (standing(adapter, &member->fwkKey()) != Standing::named) {
+        if (standingIn(open, member->fwkKey()) != Standing::named) {
           doomed.push_back(member);
         }
       }
@@ -515,9 +520,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       named(adapter, key);
       return;
     }
-    message.demuxer.checkEphemeralEntityDeletion(Attr::map(owner)[key], memberId);
+    Member const* const existing = Attr::map(owner)[key];
+    message.demuxer.checkEphemeralEntityDeletion(existing, memberId);
     Kiv::EntityId const vacated = adapter.vacatedName(position(), key);
-    bool const isNew = !Attr::map(owner)[key];
+    bool const isNew = !existing;
 
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };

@@ -198,6 +198,8 @@ class Demuxer : public PtrInterface {
 
   bool acceptPreamble();
   bool applyNextFrame();
+  /// Delivers the frame at which the input stands, and counts it if the adapter refuses it.
+  void deliverOrRefuse();
   void deliver(MsgHeader const& header);
   void receiveRoot();
 

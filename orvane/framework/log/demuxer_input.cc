@@ -119,22 +119,27 @@ bool Demuxer::applyNextFrame() {
   }
   in_->position_ = lengthSize;
   in_->limit_ = lengthSize + length;
-  {
-    // The last frame's, if any; let go before the checks, as the frame may have taken it off the
-    // log.
+  if (!vacatedAt_) [[likely]] {
+    deliverOrRefuse();
+  } else {
+    // The last frame's; let go before the checks, as the frame may have taken it off the log.
     Ptr<StreamAdapter> const vacated = std::move(vacatedAt_);
-    try {
-      deliver(readHeader(*in_));
-    } catch (Exception const& refusal) {
-      countRefusal(refusal.what());
-    }
-    if (vacated && vacated != vacatedAt_) {
+    deliverOrRefuse();
+    if (vacated != vacatedAt_) {
       vacated->forgetVacated();
     }
   }
   buffer.consume(lengthSize + length);
   checkInvariantsIfAsked();
   return true;
+}
+
+void Demuxer::deliverOrRefuse() {
+  try {
+    deliver(readHeader(*in_));
+  } catch (Exception const& refusal) {
+    countRefusal(refusal.what());
+  }
 }
 
 void Demuxer::deliver(MsgHeader const& header) {
