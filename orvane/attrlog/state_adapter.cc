@@ -184,9 +184,9 @@ StateAdapter::Transmission::Collection* StateAdapter::transmitted(AttributeId id
 
 bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
   return tryToWrite(id, [&] {
-    Ptr<StateAdapter> const adapter =
-        memberAdapterIs(id, records_ && records_->childFlags ? *records_->childFlags : memberFlags(),
-                        member, msgChannel());
+    Ptr<StateAdapter> const adapter = memberAdapterIs(
+        id, records_ && records_->childFlags ? *records_->childFlags : memberFlags(), member,
+        msgChannel());
     doFixChildFlags(*adapter);
     // A full transmission sends a member whole. Between markers, one that the peer has announced
     // is only named: the peer's values of it have come or are on their way, and this end's own

@@ -193,8 +193,7 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const override;
   template <class Key>
   void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
-    if (auto const* const keys =
-            records_ ? records_->owedRemovals.find<Key>(position) : nullptr) {
+    if (auto const* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr) {
       for (auto const& owed : *keys) {
         if (which == OwedRemovals::heldBack && !owed->value().isHeldBack) {
           continue;

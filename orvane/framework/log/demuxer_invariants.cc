@@ -39,12 +39,12 @@ void Demuxer::checkInvariants() const noexcept {
                         ReactorFlags::inFlowOutStep | ReactorFlags::changingSyncMode),
           "no scoped flag outside its scope", __LINE__);
     // An earlier name goes on only for what a flow-out has half sent, and never names another.
-    if (EntityId const earlier = adapter->flowOut_ ? adapter->flowOut_->halfSentUnder()
-                                                   : EntityId::none();
+    if (EntityId const earlier =
+            adapter->flowOut_ ? adapter->flowOut_->halfSentUnder() : EntityId::none();
         earlier != EntityId::none()) {
-      check(earlier != adapter->entityId_ &&
-                (!reactor(earlier) || reactor(earlier) == adapter.ptr()),
-            "an earlier name goes with something half sent", __LINE__);
+      check(
+          earlier != adapter->entityId_ && (!reactor(earlier) || reactor(earlier) == adapter.ptr()),
+          "an earlier name goes with something half sent", __LINE__);
     }
     // Each other name is filed as the adapter's, and each one of the table names an adapter.
     if (EntityId const other = adapter->otherEntityId_; other != EntityId::none()) {
