@@ -60,7 +60,7 @@ void Demuxer::close() noexcept {
   flowIns_.clear();
   transmissions_.clear();
   names_.clear();
-  departing_ = {};
+  departing_ = {};  // with its room
   if (Ptr<StreamAdapter> const vacated = std::exchange(vacatedAt_, nullptr)) {
     vacated->forgetVacated();
   }
@@ -158,7 +158,29 @@ bool Demuxer::hasForgotten(EntityId id) const noexcept {
          (isIssuedHere(id) && state != Names::State::withheld && !addressee(id));
 }
 
-void Demuxer::makeRoomForDeparture() { names_.reserve(2, mostAdapters_); }
+void Demuxer::makeRoomForDeparture() {
+  names_.reserve(2, mostAdapters_);
+  departing_.reserve(departing_.size() + 1);
+}
+
+void Demuxer::departureIs(StreamAdapter const& owner, StreamAdapter::Departure departure) noexcept {
+  if (departing_.size() == departing_.capacity()) {
+    fail("a member left its collection without the room that its departure needs");
+    return;
+  }
+  departing_.push_back({&owner, departure});
+}
+
+StreamAdapter::Departure Demuxer::takeDeparture(StreamAdapter const& owner) noexcept {
+  auto const latest = std::find_if(departing_.rbegin(), departing_.rend(),
+                                   [&](Departing const& each) { return each.owner == &owner; });
+  if (latest == departing_.rend()) {
+    return {};
+  }
+  StreamAdapter::Departure const departure = latest->departure;
+  departing_.erase(std::next(latest).base());
+  return departure;
+}
 
 void Demuxer::departedIs(MemberNames names) noexcept {
   for (EntityId const name : {names.filed, names.other}) {
@@ -251,9 +273,7 @@ void Demuxer::forget(StreamAdapter& adapter) noexcept {
     forgetInput(adapter.entityId_);
   }
   forgetOtherName(adapter);
-  if (departing_.owner == &adapter) {
-    departing_ = {};
-  }
+  std::erase_if(departing_, [&](Departing const& each) { return each.owner == &adapter; });
   if (vacatedAt_ == &adapter) {
     adapter.forgetVacated();  // whether or not it leaves the log with this
     vacatedAt_ = nullptr;

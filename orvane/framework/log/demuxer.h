@@ -91,9 +91,15 @@ class Demuxer : public PtrInterface {
 
   // A member's names as it leaves its collection here. See `Names` for the states.
 
-  /// Takes the memory that the names of a member leaving its collection need, before it leaves.
-  /// Raises `std::bad_alloc`, having changed nothing.
+  /// Takes the memory that a member leaving its collection needs, its departure and its names,
+  /// before it leaves. Raises `std::bad_alloc`, having changed nothing that anyone can see.
   void makeRoomForDeparture();
+  /// A member of `owner`'s entity has left its collection here; see `StreamAdapter::departureIs`.
+  /// Without the room that `makeRoomForDeparture` made, the connection fails: the removal would
+  /// go untold.
+  void departureIs(StreamAdapter const& owner, StreamAdapter::Departure departure) noexcept;
+  /// The latest departure from `owner`'s entity, taken off the record; or none.
+  StreamAdapter::Departure takeDeparture(StreamAdapter const& owner) noexcept;
   /// The peer is to hear that the member has gone: by a removal that this end has written or
   /// will write, or by a member of this end's that takes its place there. None of its names names
   /// anything here from now on.
@@ -229,15 +235,17 @@ class Demuxer : public PtrInterface {
   // Set by `vacatedAtIs` as a removal is applied; taken, and the adapter told, once the frame
   // after it has been applied, or by `close`. So at most one adapter keeps a vacated name.
   Ptr<StreamAdapter> vacatedAt_;
-  // Set by `StreamAdapter::departureIs` as a member of the owner's entity leaves its collection;
-  // taken by the owner's handling of that removal, or once the removal has been told
-  // (`Entity::kivDepartureDecided`); dropped by `forget` as the owner leaves, and by `close`. It
-  // lives for the length of one removal.
+  // Added by `departureIs` as a member of an owner's entity leaves its collection; taken by the
+  // owner's handling of that removal, or once the removal has been told
+  // (`Entity::kivDepartureDecided`); dropped by `forget` as the owner leaves, and by `close`. Each
+  // lives for the length of one removal, so it holds one for each removal under way here, a
+  // removal that a reactor makes meanwhile included; `makeRoomForDeparture` makes room for one
+  // more before a member leaves.
   struct Departing {
     StreamAdapter const* owner = nullptr;
     StreamAdapter::Departure departure;
   };
-  Departing departing_;
+  std::vector<Departing> departing_;
   // Held by `holdAsRoot` as a root is published or received; let go by `forget` and `close`.
   std::map<RootKey, Root> roots_;
   std::vector<Ptr<Entity>> displacedRoots_;  // kept until the step that displaced them is over

@@ -25,12 +25,12 @@ void Demuxer::checkInvariants() const noexcept {
   if (!isOpen()) {
     // Nothing of what the peer opened outlives the connection, nor any name.
     check(adapters_.empty() && flowIns_.empty() && transmissions_.empty() && names_.size() == 0 &&
-              !vacatedAt_ && !departing_.owner,
+              !vacatedAt_ && departing_.empty(),
           "a closed log keeps nothing", __LINE__);
     return;
   }
   // A departure lives within a removal, and no frame, step or close lies inside one.
-  check(!departing_.owner, "nothing departing outside a removal", __LINE__);
+  check(departing_.empty(), "nothing departing outside a removal", __LINE__);
   std::vector<EntityId> heldBack;
   std::size_t others = 0;
   for (Ptr<StreamAdapter> const& adapter : adapters_) {

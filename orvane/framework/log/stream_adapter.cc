@@ -118,16 +118,13 @@ StreamAdapter::Departure StreamAdapter::leaveLogAsRemoved(Entity const& member) 
 
 void StreamAdapter::departureIs(Departure departure) noexcept {
   if (Demuxer* const demuxer = streamDemuxer()) {
-    demuxer->departing_ = {this, departure};
+    demuxer->departureIs(*this, departure);
   }
 }
 
 StreamAdapter::Departure StreamAdapter::takeDeparture() noexcept {
   Demuxer* const demuxer = streamDemuxer();
-  if (!demuxer || demuxer->departing_.owner != this) {
-    return {};
-  }
-  return std::exchange(demuxer->departing_, {}).departure;
+  return demuxer ? demuxer->takeDeparture(*this) : Departure{};
 }
 
 void StreamAdapter::closeCutShort(AttributeId collection, EntityId under) noexcept {

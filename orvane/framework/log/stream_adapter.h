@@ -157,9 +157,8 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
     EntityId cutShortUnder;
   };
   /// Set as the member leaves, and taken by this adapter's handling of its removal, which may find
-  /// none: a member that was not on the log has no names. The log keeps it, as it keeps one at a
-  /// time: the adapter is the first of the entity's reactors, and so decides before another
-  /// removal can begin there. One that an adapter off the log is given is nobody's.
+  /// none: a member that was not on the log has no names. The log keeps it, with any other
+  /// removal's that is under way there. One that an adapter off the log is given is nobody's.
   void departureIs(Departure departure) noexcept;
   Departure takeDeparture() noexcept;
   /// The member is removed here: it leaves the log, and the peer, which will delete its own, is
