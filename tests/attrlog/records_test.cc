@@ -196,6 +196,43 @@ TEST(Records, AClosedConnectionHoldsAFixedNumberOfBlocksWhateverItsRefusals) {
       << few << " blocks after 8 refusals, " << many << " after 5000";
 }
 
+/// A departure of `member` that carries no names.
+Kiv::StreamAdapter::Departure departureOf(Kiv::Entity const* member) {
+  Kiv::StreamAdapter::Departure departure;
+  departure.member = member;
+  return departure;
+}
+
+/// Two removals under way on one log at once, of members of different owners: as when a reactor
+/// that the first one's leaving sets off makes the second before the first owner has decided.
+TEST(Records, EachRemovalUnderWayOnALogKeepsItsOwnDeparture) {
+  Ends ends;
+  Ptr<Snmp::View> const first = ends.source->viewIs("first");
+  Ptr<Snmp::View> const second = ends.source->viewIs("second");
+  ends.settle();
+  Kiv::NboAttrLog::Demuxer& log = ends.relay->writer->demuxer();
+  Ptr<Kiv::StreamAdapter> const owner = ends.source->kivNboAttrLogSa(ends.relay->writer->out());
+  Ptr<Kiv::StreamAdapter> const other = first->kivNboAttrLogSa(ends.relay->writer->out());
+  ASSERT_TRUE(owner && other);
+
+  log.makeRoomForDeparture();
+  owner->departureIs(departureOf(first.ptr()));
+  log.makeRoomForDeparture();
+  other->departureIs(departureOf(second.ptr()));
+  EXPECT_EQ(other->takeDeparture().member, second.ptr());
+  EXPECT_EQ(owner->takeDeparture().member, first.ptr());
+  EXPECT_EQ(owner->takeDeparture().member, nullptr);
+  EXPECT_TRUE(ends.relay->writer->isOpen()) << ends.relay->writer->lastError();
+
+  // One that finds no room made for it would go untold: the connection fails instead.
+  Ends fresh;
+  Ptr<Kiv::StreamAdapter> const its = fresh.source->kivNboAttrLogSa(fresh.relay->writer->out());
+  its->departureIs(departureOf(fresh.source.ptr()));
+  EXPECT_FALSE(fresh.relay->writer->isOpen());
+  EXPECT_EQ(fresh.relay->writer->lastError(),
+            "a member left its collection without the room that its departure needs");
+}
+
 // A lack of memory never kills the process. A removal of the replica's, or what a flow-out step
 // writes for it, meets it at each allocation in turn.
 
