@@ -185,6 +185,8 @@ class Crossing {
   /// `neverReceived`.
   static constexpr Kiv::U64 neverReceived = ~Kiv::U64{0};
   Kiv::U64 receiptOf(Write const& write) const;
+  /// The frame that carried the write's own state to the writer, or null if none did.
+  Arrival const* carrierOf(Write const& write) const;
   /// How far the writer's stream had gone when this end's first value at `path`, below the
   /// member that `write` made, reached it, or `neverReceived`.
   Kiv::U64 valueReceipt(Write const& write, std::string const& path) const;
@@ -270,6 +272,10 @@ class Crossing {
   std::vector<Begun> begun_;
   std::vector<WritersMake> writersMakes_;
   std::map<std::string, Clock> diverged_;  // spots that refused or crossed writes set apart, when
+  // Spots that were set apart, and that a later write here replaced before it could reach the
+  // writer: the writer still holds what set them apart, so the ends may differ there, but what
+  // this end writes there is sent, and judged, as anywhere.
+  std::map<std::string, Clock> apartAtTheWriter_;
   Clock lastConnected_ = 0;
 };
 

@@ -38,9 +38,20 @@ void Crossing::judge() {
   std::vector<std::pair<Write const*, std::string>> failures;
   for (std::size_t index = 0; index < writes_.size(); ++index) {
     Write const& write = writes_[index];
-    // What the write replaced, whatever had set it apart, is gone.
-    std::erase_if(diverged_,
-                  [&](auto const& apart) { return isAtOrUnder(apart.first, write.spot); });
+    // What the write replaced, whatever had set it apart, is gone here; at the writer only once
+    // the write has reached it. One that never did, refused or overruled on its way, leaves the
+    // writer with what it held.
+    bool const reachesWriter = !peerForms_ || carrierOf(write);
+    auto const isReplaced = [&](auto const& apart) { return isAtOrUnder(apart.first, write.spot); };
+    for (auto const& apart : diverged_) {
+      if (!reachesWriter && isReplaced(apart)) {
+        apartAtTheWriter_.insert(apart);
+      }
+    }
+    std::erase_if(diverged_, isReplaced);
+    if (reachesWriter) {
+      std::erase_if(apartAtTheWriter_, isReplaced);
+    }
     if (isSuperseded(index)) {
       setApartWhatItTookAlong(write);  // a later write replaced its value, but not that
     } else if (std::optional<std::string> const why = judge(write)) {
@@ -266,7 +277,7 @@ std::optional<std::string> Crossing::crossingOf(Write const& write) const {
   return std::nullopt;
 }
 
-Kiv::U64 Crossing::receiptOf(Write const& write) const {
+Crossing::Arrival const* Crossing::carrierOf(Write const& write) const {
   // The frame that carries the write's state to the writer: a value, a member or its removal at
   // the write's spot. A string sent in parts has reached the writer with its last part, or with
   // the abort that ends it once a part has gone; an abort ahead of its first part only drops the
@@ -295,6 +306,17 @@ Kiv::U64 Crossing::receiptOf(Write const& write) const {
                        : event.kind == Event::Kind::removed;
     });
   };
+  auto const found = std::ranges::find_if(arrivals_, [&](Arrival const& arrival) {
+    return arrival.connection == write.connection && arrival.offset >= write.sentFrom &&
+           carriesIt(arrival);
+  });
+  return found != arrivals_.end() ? &*found : nullptr;
+}
+
+Kiv::U64 Crossing::receiptOf(Write const& write) const {
+  if (Arrival const* const carrier = carrierOf(write)) {
+    return carrier->writerSent;
+  }
   // A member made anew goes as its removal, then its announcement; where the peer has named the
   // new member first, this end sends no announcement, and the removal alone carries it.
   Arrival const* removal = nullptr;
@@ -302,12 +324,10 @@ Kiv::U64 Crossing::receiptOf(Write const& write) const {
   // of what this end had removed already, leaves the writer with the last thing that this end
   // said of the spot before it: that frame is the one that the writer's may have crossed.
   Arrival const* carrier = nullptr;
+  bool const leavesOne = write.intended != "nothing";
   for (Arrival const& arrival : arrivals_) {
     if (arrival.connection != write.connection) {
       continue;
-    }
-    if (arrival.offset >= write.sentFrom && carriesIt(arrival)) {
-      return arrival.writerSent;
     }
     if (write.isMember && leavesOne && !removal && arrival.offset >= write.sentFrom &&
         std::ranges::any_of(arrival.events, [&](Event const& event) {
@@ -387,12 +407,16 @@ void Crossing::checkEndsAreEqual() {
   std::string uncovered;
   for (std::string const& path : Support::differingPaths(writers, replicas)) {
     std::string const collection = path.ends_with(".size") ? path.substr(0, path.size() - 5) : "";
-    auto const covering = std::ranges::find_if(diverged_, [&](auto const& apart) {
+    auto const covers = [&](auto const& apart) {
       return isAtOrUnder(path, apart.first) ||
              (!collection.empty() && apart.first.starts_with(collection + "["));
-    });
+    };
+    auto const covering = std::ranges::find_if(diverged_, covers);
+    auto const coveringThere = std::ranges::find_if(apartAtTheWriter_, covers);
     if (covering != diverged_.end()) {
       stillApart.insert(covering->first);
+    } else if (coveringThere != apartAtTheWriter_.end()) {
+      stillApart.insert(coveringThere->first);
     } else if (std::optional<std::string> const made =
                    writersCrossedMake(collection.empty() ? path : collection)) {
       ++reached_.crossedWritersMakes;
@@ -410,9 +434,11 @@ void Crossing::checkEndsAreEqual() {
   }
   // A member that was kept and not sent stays apart from the writer's, unseen, until a new
   // connection sends everything again: only then have the ends come together for good.
-  std::erase_if(diverged_, [&](auto const& apart) {
+  auto const isTogether = [&](auto const& apart) {
     return !stillApart.contains(apart.first) && apart.second < lastConnected_;
-  });
+  };
+  std::erase_if(diverged_, isTogether);
+  std::erase_if(apartAtTheWriter_, isTogether);
 }
 
 std::optional<std::string> Crossing::writersCrossedMake(std::string const& path) const {
