@@ -31,9 +31,26 @@ constexpr auto replicatorsOf = std::apply(
     },
     select(allAttributes<E>(), changes));
 
+/// Whether an attribute is a collection of member entities.
+inline constexpr auto holdsMembers = [](auto attribute) {
+  if constexpr (decltype(attribute)::shape == Shape::collection) {
+    return decltype(attribute)::ofEntities;
+  } else {
+    return false;
+  }
+};
+
+template <class E>
+constexpr auto memberCollectionsOf = std::apply(
+    []<class... Attrs>(Attrs...) {
+      return std::array<CollectionReplicator const*, sizeof...(Attrs)>{&replicatorOf<Attrs>...};
+    },
+    select(allAttributes<E>(), holdsMembers));
+
 template <class E>
 constexpr AdapterClass adapterClass{
     .replicators = replicatorsOf<E>,
+    .memberCollections = memberCollectionsOf<E>,
     .type = &E::_fwkType,
     .isInstance =
         [](Kiv::StreamAdapter const& adapter) {

@@ -133,6 +133,8 @@ struct AdapterClass {
   using Replicators = std::span<Replicator const* const>;
 
   Replicators replicators;  ///< by ascending identifier
+  /// Those of collections of member entities, among them.
+  std::span<CollectionReplicator const* const> memberCollections;
   Kiv::KivType* (*type)();
   bool (*isInstance)(Kiv::StreamAdapter const& adapter);
   Kiv::Ptr<StateAdapter> (*newAdapter)(Kiv::ReactorFlags flags, Kiv::Entity& entity,
@@ -155,10 +157,6 @@ struct AdapterClass {
   Replicator const* find(Kiv::AttributeId id) const noexcept {
     Replicators const found = from(static_cast<Kiv::AttributeId>(std::llabs(id)));
     return !found.empty() && (id > 0 || found[0]->isCollection()) ? found[0] : nullptr;
-  }
-
-  bool has(Replicator::Kind kind) const noexcept {
-    return std::ranges::find(replicators, kind, &Replicator::kind) != replicators.end();
   }
 };
 

@@ -52,9 +52,9 @@ void StateAdapter::doSerializeOrphan() {
 void StateAdapter::doRemountSelf(Ptr<Out> const& out) {
   // The members go first, while this adapter still knows which log they are on.
   Ptr<StateAdapter> const keepAlive = this;
-  for (Replicator const* const attribute : class_.replicators) {
-    if (attribute->kind() == Replicator::Kind::members && kivNotifierEntity()) {
-      collectionReplicator(attribute->id()).detachMembers(*this);
+  for (CollectionReplicator const* const collection : class_.memberCollections) {
+    if (kivNotifierEntity()) {
+      collection->detachMembers(*this);
     }
   }
   KivNboAttrLogSa::doRemountSelf(out);
@@ -160,18 +160,18 @@ Ptr<StateAdapter> StateAdapter::memberAdapterFor(AttributeId id, Kiv::Entity& me
 
 void StateAdapter::attachMembers() {
   Ptr<StateAdapter> const keepAlive = this;
-  for (Replicator const* const attribute : class_.replicators) {
-    if (attribute->kind() == Replicator::Kind::members && kivNotifierEntity()) {
-      collectionReplicator(attribute->id()).attachMembers(*this);
+  for (CollectionReplicator const* const collection : class_.memberCollections) {
+    if (kivNotifierEntity()) {
+      collection->attachMembers(*this);
     }
   }
 }
 
 void StateAdapter::reattachMembers() {
   Ptr<StateAdapter> const keepAlive = this;
-  for (Replicator const* const attribute : class_.replicators) {
-    if (attribute->kind() == Replicator::Kind::members && kivNotifierEntity()) {
-      collectionReplicator(attribute->id()).detachMembers(*this);
+  for (CollectionReplicator const* const collection : class_.memberCollections) {
+    if (kivNotifierEntity()) {
+      collection->detachMembers(*this);
     }
   }
   attachMembers();
@@ -199,10 +199,8 @@ bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
 }
 
 void StateAdapter::collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
-  for (Replicator const* const attribute : class_.replicators) {
-    if (attribute->kind() == Replicator::Kind::members) {
-      collectionReplicator(attribute->id()).collectOwedNames(*this, into, which);
-    }
+  for (CollectionReplicator const* const collection : class_.memberCollections) {
+    collection->collectOwedNames(*this, into, which);
   }
 }
 

@@ -52,7 +52,7 @@ void StateAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpti
   Incoming message{
       in ? *in : *demuxer->out()->reverseLog(), *demuxer, *entity, id, size, in != nullptr};
   if ((id == Kiv::FwkAttr::envelope || id == -Kiv::FwkAttr::envelope) &&
-      class_.has(Replicator::Kind::members)) {
+      !class_.memberCollections.empty()) {
     openEnvelope(message);
   }
   if (Replicator const* const attribute = class_.find(message.id)) {

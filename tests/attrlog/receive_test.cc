@@ -319,6 +319,91 @@ TEST(FullTransmission, WhatAReactorChangesAsItDeletesIsSentWhetherMarkersOrModes
   EXPECT_EQ(sent[0], sent[1]);
 }
 
+/// A first full sync fills a collection that held nothing as it opened. Whatever this end changes
+/// there meanwhile is judged as in any other: what it makes is held back and swept, unless the
+/// peer names it; what it removes of what the peer named, or makes where the peer has removed a
+/// member, is its own and is sent.
+TEST(FullTransmission, ChangesHereWhileAnEmptyCollectionFillsAreJudgedAsAnyWhetherMarkersOrModes) {
+  struct Case {
+    char const* name;
+    std::function<void(Receiver& at)> during;  // between the peer's "a" and its "b"
+    std::vector<std::string> views;            // at the end
+    U64 refused;
+    std::vector<std::string> sent;  // to the peer, beside what it always gets
+  };
+  Case const cases[] = {
+      {"a member made here is held back and swept",
+       [](Receiver& at) { at.config->viewIs("x"); },
+       {"a", "b"},
+       1,
+       {}},
+      {"one that the peer then names stays",
+       [](Receiver& at) { at.config->viewIs("b"); },
+       {"a", "b"},
+       1,
+       {}},
+      {"one that a reactor makes as a member arrives is held back too",
+       [](Receiver& at) {
+         auto const witness = Witness::of(at.config);
+         witness->then = [&] {
+           if (witness->told.back() == "+c") {
+             at.config->viewIs("r");
+           }
+         };
+         at.send({member(root, view, text("c"), {21})});
+         EXPECT_THAT(witness->told, ElementsAre("+c", "+r"));
+         witness->then = [] {};
+       },
+       {"a", "b", "c"},
+       1,
+       {}},
+      {"a named member removed here is sent",
+       [](Receiver& at) { at.config->viewDel("a"); },
+       {"b"},
+       0,
+       {"#5 view('a') deleted"}},
+      {"a member made where the peer has removed one is sent",
+       [](Receiver& at) {
+         at.send({message(root, -view, text("a"))});
+         at.config->viewIs("a");
+       },
+       {"a", "b"},
+       0,
+       {"#5 view('a') is #"}},
+  };
+  for (Case const& each : cases) {
+    for (bool const byMode : {false, true}) {
+      SCOPED_TRACE(std::string(each.name) + (byMode ? ", in a mode" : ", between markers"));
+      Receiver at;
+      at.send({byMode ? message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronizing))
+                      : marker(root, view, Marker::open),
+               member(root, view, text("a"), {13})});
+      each.during(at);
+      at.send({member(root, view, text("b"), {17}),
+               byMode ? message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronized))
+                      : marker(root, view, Marker::close)});
+
+      std::vector<std::string> views;
+      for (auto const& view : at.config->viewMap()) {
+        views.push_back(std::string(view->name().charPtr()));
+      }
+      std::ranges::sort(views);
+      EXPECT_EQ(views, each.views);
+      EXPECT_EQ(at.connection.refusedMessages(), each.refused) << at.connection.lastError();
+      EXPECT_TRUE(at.connection.isOpen());
+      Support::Transcript transcript;
+      transcript.classIs(root, Snmp::Config::_fwkType());
+      Support::Lines const lines = transcript.lines(at.peer.receive());
+      for (std::string const& expected : each.sent) {
+        EXPECT_THAT(lines, Contains(StartsWith(expected)));
+      }
+      if (each.sent.empty()) {
+        EXPECT_THAT(lines, Not(Contains(HasSubstr("view("))));
+      }
+    }
+  }
+}
+
 TEST_F(Receive, TheModeReachesTheEntitysAdaptersOfTheSameOddIdentifierOnEveryLog) {
   auto const announce = [](EntityId id) {
     return announcement(text("Snmp::Config"), text("snmp"), id);

@@ -119,7 +119,7 @@ TEST_F(Deferring, AFullReplayTellsEveryCollectionWholeInTheOrderOfIdentifiers) {
   watcher->notifierIs(root);
   root->isDeferringIs(true);
   for (bool const hasChanged : {false, true}) {
-    root->pendingAttributeIs(Kiv::GenericIf::everythingPendingUnkeyed);
+    root->pendingAttributeIs(Kiv::GenericIfEntity::everythingPendingUnkeyed);
     if (hasChanged) {
       link->notificationIs("linkUp", "A link came up");
     }

@@ -1,7 +1,5 @@
 #include "orvane/framework/entity/notifiee.h"
 
-#include <limits>
-
 #include "orvane/framework/entity/entity.h"
 
 namespace Kiv {
@@ -56,27 +54,6 @@ void PtrInterface::NotifieeConst::hasNotificationActiveIs(bool active) {
 Name PtrInterface::NotifieeConst::name() const {
   auto const* const entity = dynamic_cast<Entity const*>(notifier_);
   return entity ? entity->name() : Name();
-}
-
-bool PtrInterface::NotifieeConst::kivOnAttribute(AttributeId id, U8* keyedChanges) noexcept {
-  if (!activity_.config.defers || activity_.replaying) {
-    return false;
-  }
-  if (pendingAttribute_ == nothingPending) {
-    pendingAttribute_ = id;
-  } else if (pendingAttribute_ != id && pendingAttribute_ != everythingPendingUnkeyed) {
-    pendingAttribute_ = everythingPending;
-  }
-  if (keyedChanges && *keyedChanges < std::numeric_limits<U8>::max()) {
-    ++*keyedChanges;
-  }
-  return true;
-}
-
-void PtrInterface::NotifieeConst::handleNotification(ActivityConfig* /*config*/) {
-  if (AttributeId const pending = std::exchange(pendingAttribute_, nothingPending); pending > 0) {
-    onAttribute(pending);
-  }
 }
 
 void PtrInterface::NotifieeConst::joinList() const {

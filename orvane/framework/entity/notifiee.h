@@ -7,17 +7,6 @@
 
 namespace Kiv {
 
-/// How a reactor wants to be told.
-struct ActivityConfig {
-  bool defers = false;  ///< later, when its owner drains it, rather than at once
-};
-
-/// Where a reactor's deferred notification stands.
-struct ActivitySm {
-  ActivityConfig config;
-  bool replaying = false;
-};
-
 /// The base of every reactor: an object that observes one other object, its *notifier*.
 ///
 /// A reactor is told of the changes made while it is both attached (`notifierIs`) and registered
@@ -28,12 +17,6 @@ struct ActivitySm {
 class PtrInterface::NotifieeConst : public PtrInterface {
  public:
   using Kiv_BitSet = ReactorFlags;
-
-  /// Values of the pending-attribute word, beside one attribute's identifier.
-  static constexpr AttributeId nothingPending = 0;
-  static constexpr AttributeId everythingPending = -1;
-  /// As `everythingPending`, with every collection told as a whole, changed or not.
-  static constexpr AttributeId everythingPendingUnkeyed = -2;
 
   ~NotifieeConst() override;
 
@@ -82,20 +65,6 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   /// the notifier has one (see `Entity`).
   virtual void onNotificationException(AttributeId /*id*/) {}
 
-  /// What a deferring reactor still has to be told.
-  AttributeId pendingAttribute() const noexcept { return pendingAttribute_; }
-  void pendingAttributeIs(AttributeId pending) noexcept { pendingAttribute_ = pending; }
-
-  /// Takes a change over for later if the reactor defers, counting it in `keyedChanges` (up to
-  /// 255) if that is given. False means that the caller is to deliver it now.
-  bool kivOnAttribute(AttributeId id, U8* keyedChanges) noexcept;
-
-  /// Delivers what the pending-attribute word holds, and clears it.
-  virtual void handleNotification(ActivityConfig* config);
-
-  ActivitySm* actsm() noexcept { return &activity_; }
-  ActivitySm const* actsm() const noexcept { return &activity_; }
-
  protected:
   NotifieeConst() noexcept : PtrInterface(notificationActiveBit) {}
 
@@ -121,16 +90,16 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   void takeHold() noexcept;
   void letGo() noexcept;
 
+  // Every reactor is one of these, adapters and relays among them, so the small fields go first
+  // and together: 48 bytes in all on a 64-bit machine.
   Kiv_BitSet flags_ = Kiv_BitSet::enabled;
-  AttributeId pendingAttribute_ = nothingPending;
-  ActivitySm activity_;
   bool weak_ = false;
   mutable bool registered_ : 1 = false;
   mutable bool listed_ : 1 = false;
+  U32 fwkLrHolds = 0;
   PtrInterface const* notifier_ = nullptr;
   NotifieeConst* nextWeakHolder_ = nullptr;
   NotifieeConst* fwkLrNext = nullptr;
-  U32 fwkLrHolds = 0;
 };
 
 /// The base of the reactors of class `Notifier`. An object of another class detaches it.

@@ -1,6 +1,8 @@
 #include "orvane/framework/reflect/generic_if_entity.h"
 
 #include <exception>
+#include <limits>
+#include <utility>
 
 namespace Kiv {
 
@@ -23,6 +25,27 @@ void GenericIfEntity::drainNotifications() {
   if (hasPendingNotification() && !actsm()->replaying) {
     Ptr<GenericIf> const keepAlive = this;
     handleNotification(&actsm()->config);
+  }
+}
+
+bool GenericIfEntity::kivOnAttribute(AttributeId id, U8* keyedChanges) noexcept {
+  if (!activity_.config.defers || activity_.replaying) {
+    return false;
+  }
+  if (pendingAttribute_ == nothingPending) {
+    pendingAttribute_ = id;
+  } else if (pendingAttribute_ != id && pendingAttribute_ != everythingPendingUnkeyed) {
+    pendingAttribute_ = everythingPending;
+  }
+  if (keyedChanges && *keyedChanges < std::numeric_limits<U8>::max()) {
+    ++*keyedChanges;
+  }
+  return true;
+}
+
+void GenericIfEntity::handleNotification(ActivityConfig* /*config*/) {
+  if (AttributeId const pending = std::exchange(pendingAttribute_, nothingPending); pending > 0) {
+    onAttribute(pending);
   }
 }
 

@@ -6,6 +6,17 @@
 
 namespace Kiv {
 
+/// How a deferring interface wants to be told.
+struct ActivityConfig {
+  bool defers = false;  ///< later, when its owner drains it, rather than at once
+};
+
+/// Where an interface's deferred notification stands.
+struct ActivitySm {
+  ActivityConfig config;
+  bool replaying = false;
+};
+
 /// The generic interface of an entity. It keeps the entity alive and tells its observers of every
 /// change: at once, or, while it defers, when its owner drains it.
 class GenericIfEntity : public RelayOwner<GenericIf> {
@@ -30,6 +41,26 @@ class GenericIfEntity : public RelayOwner<GenericIf> {
   /// Tells the observers what is pending. Called from one of them, it does nothing.
   void drainNotifications();
 
+  /// Values of the pending-attribute word, beside one attribute's identifier.
+  static constexpr AttributeId nothingPending = 0;
+  static constexpr AttributeId everythingPending = -1;
+  /// As `everythingPending`, with every collection told as a whole, changed or not.
+  static constexpr AttributeId everythingPendingUnkeyed = -2;
+
+  /// What a deferring interface still has to tell its observers.
+  AttributeId pendingAttribute() const noexcept { return pendingAttribute_; }
+  void pendingAttributeIs(AttributeId pending) noexcept { pendingAttribute_ = pending; }
+
+  /// Takes a change over for later if the interface defers, counting it in `keyedChanges` (up to
+  /// 255) if that is given. False means that the caller is to deliver it now.
+  bool kivOnAttribute(AttributeId id, U8* keyedChanges) noexcept;
+
+  /// Delivers what the pending-attribute word holds, and clears it.
+  virtual void handleNotification(ActivityConfig* config);
+
+  ActivitySm* actsm() noexcept { return &activity_; }
+  ActivitySm const* actsm() const noexcept { return &activity_; }
+
   Audience* audience() const noexcept final { return &observers_; }
 
   /// What its relay hands on here is what one of its observers' failure handlers raised: the
@@ -50,6 +81,9 @@ class GenericIfEntity : public RelayOwner<GenericIf> {
 
  private:
   mutable Audience observers_;
+  // Only an interface defers, so the reactors' common base keeps none of this.
+  AttributeId pendingAttribute_ = nothingPending;
+  ActivitySm activity_;
 };
 
 /// Hears the changes of an entity through its generic interface. Like any reactor it needs
