@@ -46,11 +46,6 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     Key const& memberKey = *static_cast<Key const*>(key);
     bool const isApplied = adapter.has(Flag::applyingReceived);
-    if constexpr (Attr::ofEntities) {
-      if (!isApplied) {
-        changesWhatIsNamed(adapter, memberKey, static_cast<T const*>(content));
-      }
-    }
     Kiv::StreamAdapter::Departure departure;  // of a member that this end removes
     Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied, departure);
     if (!content && (isApplied || verdict != Verdict::heldBack)) {
@@ -123,22 +118,17 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   }
 
   Standing standing(StateAdapter const& adapter, void const* key) const override {
-    Key const& memberKey = *static_cast<Key const*>(key);
-    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
-    return standingIn(open, memberKey,
-                      open && open->namesWhatIsHere && mapOf(adapter)[memberKey] != nullptr);
+    return standingIn(adapter.transmitted(Attr::id), *static_cast<Key const*>(key));
   }
 
-  /// The same, given the peer's open transmission of the collection, if any, and whether there is
-  /// a member under the key here.
+  /// The same, given the peer's open transmission of the collection, if any.
   static Standing standingIn(StateAdapter::Transmission::Collection const* open,
-                             Key const& memberKey, bool isHere) {
+                             Key const& memberKey) {
     if (!open) {
       return Standing::named;
     }
-    bool const isInDoubt = open->listsDoubt ? open->marked && (*markedKeys(*open))[memberKey]
-                           : open->namesWhatIsHere
-                               ? !isHere
+    bool const isInDoubt = open->listsDoubt
+                               ? open->marked && (*markedKeys(*open))[memberKey]
                                : !open->named || !namedKeys(*open)->contains(memberKey);
     if (!isInDoubt) {
       return Standing::named;
@@ -157,12 +147,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void markMembers(StateAdapter& adapter,
                    StateAdapter::Transmission::Collection& open) const override {
-    // A first full sync names every member into an empty collection: until this end changes it,
-    // what is there is what the peer has named.
-    open.namesWhatIsHere = Attr::ofEntities && mapOf(adapter).size() == 0;
-    if (!open.namesWhatIsHere) {
-      open.named = std::make_unique<NamedKeys>();
-    }
+    open.named = std::make_unique<NamedKeys>();
     if (mapOf(adapter).size() != 0) {
       auto marks = std::make_unique<MarkedKeys>();
       for (auto const& member : mapOf(adapter)) {
@@ -182,7 +167,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       std::vector<Kiv::Ptr<Member>> doomed;
       StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
       for (auto const& member : Attr::map(owner)) {
-        if (standingIn(open, member->fwkKey(), true) != Standing::named) {
+        if (standingIn(open, member->fwkKey()) != Standing::named) {
           doomed.push_back(member);
         }
       }
@@ -218,7 +203,6 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       }
       givenUp->marked = std::move(doubtful);
       givenUp->named.reset();
-      givenUp->namesWhatIsHere = false;
       givenUp->listsDoubt = true;
     }
     if constexpr (Attr::ofEntities) {
@@ -393,55 +377,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     return adapter.admit(*this, key);
   }
 
-  /// The peer has named `key`, or it is gone: it is in doubt no more. With `makesIt`, the peer's
-  /// announcement is about to make the member there, whose being there then says as much.
-  static void named(StateAdapter const& adapter, Key const& key, bool makesIt = false) {
-    StateAdapter::Transmission::Collection* const open = adapter.transmitted(Attr::id);
+  /// The peer has named `key`, or it is gone: it is in doubt no more.
+  static void named(StateAdapter const& adapter, Key const& key) {
+    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
     if (open && open->listsDoubt) {
       if (MarkedKeys* const marks = markedKeys(*open)) {
         marks->erase(key);
       }
-    } else if (open && !(open->namesWhatIsHere && makesIt)) {
-      namedKeysOf(adapter, *open)->add(key);
-    }
-  }
-
-  /// The record of what the peer has named in `open`. Where none was kept, since all that is here
-  /// was named, it is made from what is here, but for `notNamed`. Raises `std::bad_alloc`, having
-  /// changed nothing.
-  static NamedKeys* namedKeysOf(StateAdapter const& adapter,
-                                StateAdapter::Transmission::Collection& open,
-                                Key const* notNamed = nullptr) {
-    if (open.namesWhatIsHere) {
-      auto keys = std::make_unique<NamedKeys>();
-      for (auto const& member : mapOf(adapter)) {
-        if (!notNamed || !(member->fwkKey() == *notNamed)) {
-          keys->add(member->fwkKey());
-        }
-      }
-      open.named = std::move(keys);
-      open.namesWhatIsHere = false;
-    }
-    return namedKeys(open);
-  }
-
-  /// This end changes the member under `key`, which now holds `content`. While the peer's
-  /// transmission names all that is here, a member that this end has just made is not named,
-  /// and one that it has removed was: from here on the record says which.
-  void changesWhatIsNamed(StateAdapter const& adapter, Key const& key, T const* content) const {
-    Kiv::NboAttrLog::Demuxer const* const demuxer = adapter.streamDemuxer();
-    StateAdapter::Transmission::Collection* const open =
-        demuxer && demuxer->hasTransmissions() ? adapter.transmitted(Attr::id) : nullptr;
-    if (!open || !open->namesWhatIsHere) {
-      return;
-    }
-    // A member that the peer has named has had its adapter on this log since it was announced,
-    // and it is not this end's to announce.
-    Kiv::Ptr<StateAdapter> const its =
-        content ? adapter.memberAdapter(Attr::id, *content) : nullptr;
-    bool const isMadeHere = content && (!its || its->has(Flag::unannounced));
-    NamedKeys* const keys = namedKeysOf(adapter, *open, isMadeHere ? &key : nullptr);
-    if (!content) {
+    } else if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
       keys->add(key);
     }
   }
@@ -584,7 +527,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
-      named(adapter, key, /*makesIt=*/true);  // first: reactors that answer it find it named
+      named(adapter, key);  // first: reactors that answer it find the key named
       std::apply(add, arguments);
     };
     settled(adapter, key);  // once: what reactors do from here on is this end's own

@@ -1,5 +1,6 @@
 // What well-formed messages do at the receiving end.
 
+#include "orvane/attrlog/adapters.h"
 #include "tests/attrlog/receiving.h"
 #include "tests/support/link.h"
 #include "tests/support/sample.h"
@@ -320,9 +321,10 @@ TEST(FullTransmission, WhatAReactorChangesAsItDeletesIsSentWhetherMarkersOrModes
 }
 
 /// A first full sync fills a collection that held nothing as it opened. Whatever this end changes
-/// there meanwhile is judged as in any other: what it makes is held back and swept, unless the
-/// peer names it; what it removes of what the peer named, or makes where the peer has removed a
-/// member, is its own and is sent.
+/// there meanwhile is judged as in any other, by what the peer has named and not by what is here:
+/// what it makes is held back and swept, unless the peer names it, however it got there; what it
+/// removes of what the peer named, or makes where the peer has removed a member, is its own and is
+/// sent.
 TEST(FullTransmission, ChangesHereWhileAnEmptyCollectionFillsAreJudgedAsAnyWhetherMarkersOrModes) {
   struct Case {
     char const* name;
@@ -331,12 +333,45 @@ TEST(FullTransmission, ChangesHereWhileAnEmptyCollectionFillsAreJudgedAsAnyWheth
     U64 refused;
     std::vector<std::string> sent;  // to the peer, beside what it always gets
   };
+  auto const ownerAdapter = [](Receiver& at) -> Snmp::Config::KivNboAttrLogSa& {
+    return dynamic_cast<Snmp::Config::KivNboAttrLogSa&>(at.adapter(root));
+  };
   Case const cases[] = {
       {"a member made here is held back and swept",
        [](Receiver& at) { at.config->viewIs("x"); },
        {"a", "b"},
        1,
        {}},
+      {"one linked silently is swept",
+       [](Receiver& at) { at.config->newView("x"); },
+       {"a", "b"},
+       0,
+       {}},
+      {"one made while the adapter is switched off is swept",
+       [&](Receiver& at) {
+         ownerAdapter(at).hasNotificationActiveIs(false);
+         at.config->viewIs("x");
+         ownerAdapter(at).hasNotificationActiveIs(true);
+       },
+       {"a", "b"},
+       0,
+       {}},
+      {"a key that the peer has not named, told of empty and then made, is held back and swept",
+       [](Receiver& at) {
+         at.config->viewNotify("z");
+         at.config->viewIs("z");
+       },
+       {"a", "b"},
+       2,
+       {}},
+      {"the peer's member, taken off the log and told of again, is sent and stays",
+       [&](Receiver& at) {
+         ownerAdapter(at).viewNboAttrLogAdapterDel(at.config->view("a"));
+         at.config->viewNotify("a");
+       },
+       {"a", "b"},
+       0,
+       {"#5 view('a') is #"}},
       {"one that the peer then names stays",
        [](Receiver& at) { at.config->viewIs("b"); },
        {"a", "b"},

@@ -175,10 +175,6 @@ class Transmission : public PtrInterface {
     std::unique_ptr<HashMapGeneric> named;
     std::unique_ptr<HashMapGeneric> marked;  ///< null if there were none
     bool listsDoubt = false;                 ///< `marked` holds all that is in doubt
-    /// Set as a collection of members that held none opens: all that is there has been named,
-    /// and nothing else, so nothing records the names. Cleared, the record made from what is
-    /// there, by the first change that makes it otherwise (see `CollectionReplicatorOf::named`).
-    bool namesWhatIsHere = false;
   };
 
   explicit Transmission(EntityId entityId) noexcept : entityId_(entityId) {}
@@ -191,8 +187,7 @@ class Transmission : public PtrInterface {
   /// Opens `id` afresh, with nothing named yet.
   Collection& collectionIs(AttributeId id, Framing framing) {
     collectionDel(id);
-    return collections_.emplace_back(
-        Collection{id, framing, Phase::open, nullptr, nullptr, false, false});
+    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr, nullptr, false});
   }
   void collectionDel(AttributeId id) noexcept {
     std::erase_if(collections_, [id](Collection const& each) { return each.id == id; });
