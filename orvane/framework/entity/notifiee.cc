@@ -4,6 +4,10 @@
 
 namespace Kiv {
 
+// Every reactor is one of these, and each replicated member has two: a field more costs on each.
+static_assert(sizeof(void*) != 8 || sizeof(PtrInterface::NotifieeConst) == 48,
+              "a reactor's common base takes 48 bytes on a 64-bit machine");
+
 PtrInterface::NotifieeConst::~NotifieeConst() {
   if (notifier_) {
     leaveList();
