@@ -48,13 +48,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     bool const isApplied = adapter.has(Flag::applyingReceived);
     Kiv::StreamAdapter::Departure departure;  // of a member that this end removes
     Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied, departure);
-    if (!content && (isApplied || verdict != Verdict::heldBack)) {
+    bool const isKeptHere = verdict == Verdict::heldBack || verdict == Verdict::travelsWhole;
+    if (!content && (isApplied || !isKeptHere)) {
       // A member that the peer or the close removes is in doubt no more. One that this end
       // removes against the peer's transmission stays so: what it makes anew there is held back.
       named(adapter, memberKey);
     }
     if constexpr (Attr::ofEntities) {
-      if (verdict == Verdict::heldBack && content) {
+      if (isKeptHere && content) {
         // Kept here only. It is on the log all the same, so that this end can tell of it later.
         adapter.memberAdapterFor(Attr::id, const_cast<T&>(*static_cast<T const*>(content)));
       }
@@ -207,6 +208,35 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     if constexpr (Attr::ofEntities) {
       adapter.heldBackRemovalsEnd<Key>(position());
+      // What it held back inside its members, as they were in doubt, may be held no more.
+      for (auto const& member : mapOf(adapter)) {
+        if (!adapter.streamDemuxer() || adapter.streamDemuxer()->heldBackRemovals() == 0) {
+          break;
+        }
+        if (Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *member)) {
+          its->heldBackRemovalsReweigh();
+        }
+      }
+    }
+  }
+
+  void heldBackRemovalsReweigh(StateAdapter& adapter) const override {
+    if constexpr (Attr::ofEntities) {
+      adapter.heldBackRemovalsReweigh<Key>(*this);
+      for (auto const& member : mapOf(adapter)) {
+        if (Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *member)) {
+          its->heldBackRemovalsReweigh();
+        }
+      }
+    }
+  }
+
+  bool holdsBackOnlyWhatIsOpen(StateAdapter const& adapter) const noexcept override {
+    if constexpr (Attr::ofEntities) {
+      return !adapter.holdsBack<Key>(position()) || adapter.transmitted(Attr::id) ||
+             adapter.liesUnderTransmission();
+    } else {
+      return true;
     }
   }
 
@@ -362,8 +392,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         bool const wasOwed = adapter.owesRemoval(position(), memberKey);
         Verdict const verdict = adapter.admit(*this, key);  // what it raises forgets the names
         Kiv::Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = adapter.streamDemuxer();
-        if (verdict == Verdict::send && demuxer) {
-          demuxer->departedIs(names);
+        if ((verdict == Verdict::send || verdict == Verdict::travelsWhole) && demuxer) {
+          demuxer->departedIs(names);  // told now, or by the entity told of anew without it
         } else if (verdict == Verdict::heldBack && demuxer && !wasOwed) {
           StateAdapter::OwedRemoval held;
           held.names = names;

@@ -105,6 +105,12 @@ class CollectionReplicator : public Replicator {
   /// still in doubt stay so, and no others.
   virtual void transmissionEnds(StateAdapter& adapter,
                                 Kiv::NboAttrLog::Transmission::Collection* givenUp) const = 0;
+  /// A transmission that may have held removals back inside `adapter`'s entity has ended: see
+  /// `StateAdapter::heldBackRemovalsReweigh`. For this collection and its members, at every depth.
+  virtual void heldBackRemovalsReweigh(StateAdapter& adapter) const = 0;
+  /// Whether each removal that `adapter` holds back under this collection lies under an open
+  /// transmission: see `Kiv::StreamAdapter::holdsBackOnlyWhatIsOpen`.
+  virtual bool holdsBackOnlyWhatIsOpen(StateAdapter const& adapter) const noexcept = 0;
   /// As it closes, this end writes the member under `key`, which is still in doubt: the member is
   /// this end's. One that the peer knew is taken off the log, to be told of anew and whole.
   virtual void adopt(StateAdapter& adapter, void const* key) const = 0;

@@ -67,17 +67,47 @@ void StateAdapter::leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept {
     return;
   }
   std::vector<Kiv::EntityId> owed;
+  std::vector<Kiv::EntityId> heldBack;
   try {
     collectOwedNames(owed, OwedRemovals::all);
+    collectOwedNames(heldBack, OwedRemovals::heldBack);
   } catch (...) {
-    demuxer.failWithCurrentException();  // which forgets every name
+    demuxer.failWithCurrentException();  // which forgets every name, and the count
   }
   for (Kiv::EntityId const name : owed) {
     demuxer.releasedIs({name, {}});
   }
+  if (demuxer.isOpen()) {
+    demuxer.heldBackRemovalsDec(static_cast<Kiv::U32>(heldBack.size() / 2));  // two names each
+  }
   records_->owedRemovals = {};
   records_->vacated = {};
   dropRecordsIfEmpty();  // kept while the child routine that holds its flags runs
+}
+
+void StateAdapter::heldBackRemovalsReweigh() {
+  for (CollectionReplicator const* const collection : class_.memberCollections) {
+    if (!streamDemuxer() || streamDemuxer()->heldBackRemovals() == 0) {
+      return;  // none left anywhere: the common case, at the cost of a test
+    }
+    collection->heldBackRemovalsReweigh(*this);
+  }
+}
+
+bool StateAdapter::holdsBackOnlyWhatIsOpen() const noexcept {
+  return !records_ || std::ranges::all_of(class_.memberCollections, [this](auto const* collection) {
+    return collection->holdsBackOnlyWhatIsOpen(*this);
+  });
+}
+
+bool StateAdapter::liesUnderTransmission() const noexcept {
+  for (auto [owner, collection] = this->owner(); owner;
+       std::tie(owner, collection) = owner->owner()) {
+    if (owner->transmitted(collection->id())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 StateAdapter::Records& StateAdapter::records() {

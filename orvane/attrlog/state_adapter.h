@@ -45,7 +45,10 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   // The send decision, which every replicator makes in two steps.
 
   enum class Verdict {
-    heldBack,       ///< not now, and it stays pending if it was
+    heldBack,  ///< not now, and it stays pending if it was
+    /// Not now: the peer does not know the entity on this log, which is told of anew and whole,
+    /// and the change with it. Nothing of what it held is owed apart.
+    travelsWhole,
     nothingToSend,  ///< the change came from the peer, or this adapter does not send
     send,
   };
@@ -120,9 +123,13 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       keys.store(earlier, key, kept);
       if (isDueNow && demuxer) {
         demuxer->departedIs(departing);
+        demuxer->heldBackRemovalsDec();
       }
     } else {
       keys.valueIs(key, owed);
+      if (owed.isHeldBack && streamDemuxer()) {
+        streamDemuxer()->heldBackRemovalsInc();
+      }
     }
   }
   template <class Key>
@@ -187,9 +194,39 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       keys->store(owed, key, kept);
     }
   }
-  /// The transmission of the collection at `position` that held removals back is over.
+  /// The transmission of the collection at `position` that held removals back is over: each one
+  /// ends.
   template <class Key>
-  void heldBackRemovalsEnd(int position);
+  void heldBackRemovalsEnd(int position) {
+    heldBackRemovalsEndWhere<Key>(position, [](Key const&) { return true; });
+  }
+  /// A transmission of a collection above this adapter's entity has ended, or one of its own
+  /// that held removals inside a member. Each removal that the adapter holds back here and in its
+  /// members, at every depth, is weighed again by the send decision, and ends unless what the
+  /// peer still has open holds it back.
+  void heldBackRemovalsReweigh();
+  template <class Key>
+  void heldBackRemovalsReweigh(CollectionReplicator const& collection) {
+    heldBackRemovalsEndWhere<Key>(collection.position(), [&](Key const& key) {
+      return doubtAbout(collection, &key).kind != Doubt::held;
+    });
+  }
+  bool holdsBackOnlyWhatIsOpen() const noexcept override;
+  /// Whether this adapter holds back a removal under the collection at `position`.
+  template <class Key>
+  bool holdsBack(int position) const noexcept {
+    if (auto const* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr) {
+      for (auto const& owed : *keys) {
+        if (owed->value().isHeldBack) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  /// Whether the peer has a transmission open of a collection that holds this entity, or a
+  /// member above it.
+  bool liesUnderTransmission() const noexcept;
   void collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const override;
   template <class Key>
   void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
@@ -269,9 +306,15 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     }
     OwedRemoval const owed = records_->owedRemovals.erase(position, key);
     dropRecordsIfEmpty();  // what the record keeps follows what is owed
+    if (owed.isHeldBack && streamDemuxer()) {
+      streamDemuxer()->heldBackRemovalsDec();
+    }
     return owed;
   }
   Verdict adopt(Doubt const& doubt, void const* key);
+  /// Ends each removal held back under the collection at `position` of whose key `ends` holds.
+  template <class Key, class Ends>
+  void heldBackRemovalsEndWhere(int position, Ends ends);
   /// Tells the peer of this entity, which it does not know on this log, anew and whole.
   void announceAnew();
   /// The adapter of the entity's owner on the same log, and the collection that holds the entity.
@@ -311,15 +354,15 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   std::unique_ptr<Records> records_;
 };
 
-template <class Key>
-void StateAdapter::heldBackRemovalsEnd(int position) {
+template <class Key, class Ends>
+void StateAdapter::heldBackRemovalsEndWhere(int position, Ends ends) {
   auto* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr;
   if (!keys) {
     return;
   }
   std::vector<Key> ended;
   for (auto const& owed : *keys) {
-    if (owed->value().isHeldBack) {
+    if (owed->value().isHeldBack && ends(owed->fwkKey())) {
       ended.push_back(owed->fwkKey());
     }
   }

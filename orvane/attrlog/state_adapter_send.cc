@@ -93,7 +93,7 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
   }
   if (has(Flag::unannounced)) {
     announceAnew();  // and this change travels with the rest of the entity, now or later
-    return Verdict::heldBack;
+    return Verdict::travelsWhole;
   }
   return Verdict::send;
 }

@@ -125,6 +125,40 @@ TEST(InDoubtPaths, ASubtreeOfAViewInDoubtIsHeldBackUnderEitherFraming) {
   }
 }
 
+TEST(InDoubtPaths, ARemovalInAMemberThatItsOwnersTransmissionHeldBackEndsWithItUnderEitherFraming) {
+  for (auto const& [opening, closing] : std::vector<std::pair<Frame, Frame>>{
+           {marker(root, notificationConfig, Marker::open),
+            marker(root, notificationConfig, Marker::close)},
+           {syncMode(root, SyncMode::synchronizing), syncMode(root, SyncMode::synchronized)}}) {
+    Filled at;
+    auto const gone = at.config->notificationConfig("gone");
+    Ptr<Snmp::SpecificNotificationConfig> const mine = gone->notificationIs("mine", "");
+    at.peer.receive();
+    // Either removal is held back, as the configuration is in doubt: the peer may yet name it and
+    // what it holds.
+    at.send({opening});
+    gone->notificationDel("s1");
+    gone->notificationDel("mine");
+    EXPECT_EQ(at.connection.refusedMessages(), 2U) << at.connection.lastError();
+    at.send({notificationConfigNamed("gone", {13}), closing});
+    ASSERT_EQ(at.config->notificationConfig("gone"), gone);
+    EXPECT_THAT(at.peer.receive(), IsEmpty());
+
+    // The transmission is over, and nothing holds the removals back: they were refused, and are
+    // not sent with what this end makes there now, which goes as any.
+    gone->notificationIs("s1", "");
+    gone->notificationIs("mine", "");
+    Support::Transcript transcript;
+    transcript.classIs({13}, Snmp::NotificationConfig::_fwkType());
+    Support::Lines const lines = transcript.lines(at.peer.receive());
+    EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("notification('s1'")));
+    EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("notification('mine'")));
+    EXPECT_THAT(lines, Not(testing::Contains(testing::HasSubstr("deleted"))))
+        << testing::PrintToString(lines);
+    EXPECT_EQ(at.connection.refusedMessages(), 2U) << at.connection.lastError();
+  }
+}
+
 // The end of a transmission.
 
 TEST(InDoubtPaths, AStreamThatEndsInsideAModeClosesWithAnErrorAndOneThatEndsAfterAnAbortDoesNot) {
@@ -175,6 +209,22 @@ TEST(InDoubtPaths, OnANewConnectionAWriteToAMemberThePeerHasNotNamedIsHeldOrTrav
     config->view("a")->subtreeIs({"1.3.6", Snmp::excluded});
     EXPECT_EQ(next.connection().refusedMessages(), 0U) << next.connection().lastError();
     EXPECT_THAT(next.receive(), Not(IsEmpty()));
+  }
+  // A removal inside a member that the peer has not been told of goes with the member, whole:
+  // nothing is owed, and what is made there afterwards is announced as any.
+  {
+    Support::RawPeer next(Access::shared(), dir);
+    next.send(announce);
+    auto const gone = config->notificationConfig("gone");
+    gone->notificationDel("s1");
+    gone->notificationIs("s1", "");
+    Support::Transcript transcript;
+    transcript.classIs(root, Snmp::Config::_fwkType());
+    Support::Lines const lines = transcript.lines(next.receive());
+    EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("notification('s1', '')")));
+    EXPECT_THAT(lines, Not(testing::Contains(testing::HasSubstr("deleted"))))
+        << testing::PrintToString(lines);
+    EXPECT_EQ(next.connection().refusedMessages(), 0U) << next.connection().lastError();
   }
   // Under markers and a mode, the write is held back; the close then deletes the members.
   for (bool const byMode : {false, true}) {

@@ -60,6 +60,7 @@ void Demuxer::close() noexcept {
   flowIns_.clear();
   transmissions_.clear();
   names_.clear();
+  heldBackRemovals_ = 0;
   departing_ = {};  // with its room
   if (Ptr<StreamAdapter> const vacated = std::exchange(vacatedAt_, nullptr)) {
     vacated->forgetVacated();

@@ -163,6 +163,12 @@ class Demuxer : public PtrInterface {
   /// False while the peer is sending no string in parts and no full transmission, so that no local
   /// change can collide with anything: the one question that a change asks in the common case.
   bool isReceivingInParts() const noexcept { return !flowIns_.empty() || hasTransmissions(); }
+  /// How many removals the adapters on this log hold back, which the peer's transmissions may
+  /// overrule: kept by the adapters as each begins and ends, so that the end of a transmission
+  /// looks for them only where there are any.
+  U32 heldBackRemovals() const noexcept { return heldBackRemovals_; }
+  void heldBackRemovalsInc() noexcept { ++heldBackRemovals_; }
+  void heldBackRemovalsDec(U32 count = 1) noexcept { heldBackRemovals_ -= count; }
 
   // Flow-outs.
 
@@ -231,6 +237,9 @@ class Demuxer : public PtrInterface {
   HashMap<Transmission, EntityId> transmissions_;
   // Every other name: kept by the operations above; emptied by `close`.
   Names names_;
+  // Raised and lowered by the adapters that hold removals back; set to none by `close`, whose
+  // adapters leave with them.
+  U32 heldBackRemovals_ = 0;
   std::size_t mostAdapters_ = 0;  // the most that were filed at once, for the window of `names_`
   // Set by `vacatedAtIs` as a removal is applied; taken, and the adapter told, once the frame
   // after it has been applied, or by `close`. So at most one adapter keeps a vacated name.

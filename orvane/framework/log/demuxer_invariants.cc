@@ -25,7 +25,7 @@ void Demuxer::checkInvariants() const noexcept {
   if (!isOpen()) {
     // Nothing of what the peer opened outlives the connection, nor any name.
     check(adapters_.empty() && flowIns_.empty() && transmissions_.empty() && names_.size() == 0 &&
-              !vacatedAt_ && departing_.empty(),
+              !vacatedAt_ && departing_.empty() && heldBackRemovals_ == 0,
           "a closed log keeps nothing", __LINE__);
     return;
   }
@@ -52,8 +52,14 @@ void Demuxer::checkInvariants() const noexcept {
             __LINE__);
       ++others;
     }
+    // A removal is held back only while a transmission that may overrule it is open.
+    check(adapter->holdsBackOnlyWhatIsOpen(), "every removal held back lies under a transmission",
+          __LINE__);
     adapter->collectOwedNames(heldBack, StreamAdapter::OwedRemovals::heldBack);
   }
+  // Each held-back removal gives two names, either of which may be none.
+  check(heldBack.size() == 2 * std::size_t{heldBackRemovals_},
+        "the held-back removals are as many as counted", __LINE__);
   std::size_t listed = 0;
   names_.forEach([&](EntityId name, Names::State state, EntityId filed) {
     if (state == Names::State::other) {

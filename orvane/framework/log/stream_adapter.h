@@ -184,6 +184,11 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
     static_cast<void>(which);
   }
 
+  /// Whether each removal that this adapter holds back lies under a transmission from the peer
+  /// that is still open: of its collection, or of one that holds the entity or a member above it.
+  /// For `Demuxer::checkInvariants`.
+  virtual bool holdsBackOnlyWhatIsOpen() const noexcept { return true; }
+
   void onZeroReferences() override { leaveLog(); }
   /// Told once the frame after the removal that left it a vacated name has been applied: the name
   /// can no longer be given to the member that the peer makes anew. See `Demuxer::vacatedAtIs`.
