@@ -21,15 +21,13 @@ struct MemberNames {
 /// it, and one member may have two names. Each identifier is in one state at a time, and one
 /// operation moves it:
 ///
-/// | state    | what it is                                             | set by     | ended by |
-/// |----------|--------------------------------------------------------|------------|-----------------|
-/// | other    | a second name of a filed member, `filed` its first     | `otherIs`  | `release` |
-/// | withheld | one of this end's that named a member whose removal    | `withhold` | `release`, |
-/// |          | this end has not sent: the peer may name it again, and |            | `depart` | |
-/// | that puts the member back                              |            |                 | |
-/// departed | one of the peer's that named a member whose removal    | `depart`   | `release`, or |
-/// |          | this end has sent: a naming under it crossed that      |            | the window |
-/// |          | removal                                                |            | |
+/// - *other*: a second name of a filed member, `filed` being its first. Set by `otherIs`, ended by
+///   `release`.
+/// - *withheld*: one of this end's that named a member whose removal this end has not sent: the
+///   peer may name it again, and that puts the member back. Set by `withhold`, ended by `release`
+///   or `depart`.
+/// - *departed*: one of the peer's that named a member whose removal this end has sent: a naming
+///   under it crossed that removal. Set by `depart`, ended by `release` or by the window below.
 ///
 /// The other cases need no record. One of this end's that names nothing here is one that this end
 /// has let go of; one of the peer's that names nothing and has not departed is the peer's to use,
