@@ -125,16 +125,18 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   /// The same, given the peer's open transmission of the collection, if any.
   static Standing standingIn(StateAdapter::Transmission::Collection const* open,
                              Key const& memberKey) {
-    if (!open) {
-      return Standing::named;
-    }
-    bool const isInDoubt = open->listsDoubt
-                               ? open->marked && (*markedKeys(*open))[memberKey]
-                               : !open->named || !namedKeys(*open)->contains(memberKey);
+    return open ? standingIn(*open, memberKey, Kiv::reversedHash(memberKey)) : Standing::named;
+  }
+  /// The same, given the key's hash as the maps keep it.
+  static Standing standingIn(StateAdapter::Transmission::Collection const& open,
+                             Key const& memberKey, Kiv::U32 hash) {
+    bool const isInDoubt = open.listsDoubt
+                               ? open.marked && (*markedKeys(open))[memberKey]
+                               : !open.named || !namedKeys(open)->contains(memberKey, hash);
     if (!isInDoubt) {
       return Standing::named;
     }
-    return open->phase == Phase::closing ? Standing::closing : Standing::inDoubt;
+    return open.phase == Phase::closing ? Standing::closing : Standing::inDoubt;
   }
 
   Standing standingOf(StateAdapter const& adapter, Kiv::Entity const& member) const override {
@@ -168,7 +170,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       std::vector<Kiv::Ptr<Member>> doomed;
       StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
       for (auto const& member : Attr::map(owner)) {
-        if (standingIn(open, member->fwkKey()) != Standing::named) {
+        if (open && standingIn(*open, member->fwkKey(), member->fwkHmNext.reversedHash()) !=
+                        Standing::named) {
           doomed.push_back(member);
         }
       }
@@ -324,8 +327,9 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   /// allocation for each; one out of order goes to the map.
   class NamedKeys final : public Kiv::ValueMap<Key, bool> {
    public:
-    bool contains(Key const& key) const noexcept {
-      Kiv::U32 const hash = Kiv::reversedHash(key);
+    bool contains(Key const& key) const noexcept { return contains(key, Kiv::reversedHash(key)); }
+    /// The same, given the key's hash.
+    bool contains(Key const& key, Kiv::U32 hash) const noexcept {
       auto const isAt = [&](std::size_t index) {
         return index < inOrder_.size() && inOrder_[index].hash == hash &&
                inOrder_[index].key == key;

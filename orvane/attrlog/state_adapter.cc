@@ -189,6 +189,9 @@ Ptr<StateAdapter> StateAdapter::memberAdapterFor(AttributeId id, Kiv::Entity& me
 }
 
 void StateAdapter::attachMembers() {
+  if (class_.memberCollections.empty()) {
+    return;  // most classes
+  }
   Ptr<StateAdapter> const keepAlive = this;
   for (CollectionReplicator const* const collection : class_.memberCollections) {
     if (kivNotifierEntity()) {

@@ -1,5 +1,7 @@
 // The send decision and the flow-out driver.
 
+#include <algorithm>
+
 #include "orvane/attrlog/state_adapter.h"
 
 namespace Snmp {
@@ -45,6 +47,8 @@ constexpr Answer answers[3][4] = {
     /* step   */ {Answer::send, Answer::send, Answer::wait, Answer::send},  // strings cross
     /* resend */ {Answer::send, Answer::wait, Answer::wait, Answer::send},
 };
+static_assert(std::ranges::all_of(answers, [](auto const& row) { return row[0] == Answer::send; }),
+              "with nothing open, every door sends: `admit` does not ask which door it is");
 
 }  // namespace
 
@@ -58,22 +62,21 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
     return Verdict::nothingToSend;
   }
   Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
-  Door const door = has(Flag::inFlowOutStep) ? Door::step
-                    : has(Flag::resending)   ? Door::resend
-                                             : Door::setter;
   Doubt doubt;
-  Standing standing = Standing::free;
+  Answer answer = Answer::send;                    // with nothing open, whatever the door
   if (demuxer && demuxer->isReceivingInParts()) {  // the one question of the common case
-    if (!attribute.isCollection() && handlingFlowInFor(attribute.id())) {
-      standing = Standing::string;
-    } else {
+    Door const door = has(Flag::inFlowOutStep) ? Door::step
+                      : has(Flag::resending)   ? Door::resend
+                                               : Door::setter;
+    Standing standing = Standing::string;
+    if (attribute.isCollection() || !handlingFlowInFor(attribute.id())) {
       doubt = doubtAbout(attribute, key);
       standing = doubt.kind == Doubt::held    ? Standing::held
                  : doubt.kind == Doubt::owned ? Standing::owned
                                               : Standing::free;
     }
+    answer = answers[static_cast<int>(door)][static_cast<int>(standing)];
   }
-  Answer const answer = answers[static_cast<int>(door)][static_cast<int>(standing)];
   if (answer == Answer::refuse || answer == Answer::wait) {
     if (answer == Answer::refuse) {
       demuxer->countRefusal("a local change collided with a transmission from the peer");

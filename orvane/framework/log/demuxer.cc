@@ -132,8 +132,9 @@ void Demuxer::checkEphemeralEntityDeletion(Entity const* entity, EntityId id) {
     throwRangeException("malformed message: it gives an entity a reserved identifier");
   }
   // By its other name too: the peer may not give that to another entity either.
-  bool const isOtherName = !reactor(id) && addressee(id);
-  Ptr<StreamAdapter> const holder = addressee(id);
+  StreamAdapter* const filed = reactor(id);
+  Ptr<StreamAdapter> const holder = filed ? filed : addressee(id);
+  bool const isOtherName = !filed && holder;
   Entity const* const held = holder ? holder->kivNotifierEntity() : nullptr;
   if (!holder || (entity && held == entity)) {
     return;
@@ -154,6 +155,9 @@ bool Demuxer::isIssuedHere(EntityId id) const noexcept {
 }
 
 bool Demuxer::hasForgotten(EntityId id) const noexcept {
+  if (names_.size() == 0) {
+    return isIssuedHere(id) && !reactor(id);  // the common case, at the cost of a test
+  }
   Names::State const state = names_.state(id);
   return state == Names::State::departed ||
          (isIssuedHere(id) && state != Names::State::withheld && !addressee(id));

@@ -209,9 +209,8 @@ class Demuxer : public PtrInterface {
   static void announceRoot(StreamAdapter& adapter);
 
   bool acceptPreamble();
+  /// Delivers the next frame if it has arrived whole, and counts it if the adapter refuses it.
   bool applyNextFrame();
-  /// Delivers the frame at which the input stands, and counts it if the adapter refuses it.
-  void deliverOrRefuse();
   void deliver(MsgHeader const& header);
   void receiveRoot();
 

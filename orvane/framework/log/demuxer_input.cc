@@ -119,27 +119,20 @@ bool Demuxer::applyNextFrame() {
   }
   in_->position_ = lengthSize;
   in_->limit_ = lengthSize + length;
-  if (!vacatedAt_) [[likely]] {
-    deliverOrRefuse();
-  } else {
-    // The last frame's; let go before the checks, as the frame may have taken it off the log.
-    Ptr<StreamAdapter> const vacated = std::move(vacatedAt_);
-    deliverOrRefuse();
-    if (vacated != vacatedAt_) {
-      vacated->forgetVacated();
-    }
-  }
-  buffer.consume(lengthSize + length);
-  checkInvariantsIfAsked();
-  return true;
-}
-
-void Demuxer::deliverOrRefuse() {
+  // The last frame's vacated name, which serves this frame alone: let go of before the checks, as
+  // the frame may have taken its adapter off the log.
+  Ptr<StreamAdapter> const vacated = std::move(vacatedAt_);
   try {
     deliver(readHeader(*in_));
   } catch (Exception const& refusal) {
     countRefusal(refusal.what());
   }
+  if (vacated && vacated != vacatedAt_) [[unlikely]] {
+    vacated->forgetVacated();
+  }
+  buffer.consume(lengthSize + length);
+  checkInvariantsIfAsked();
+  return true;
 }
 
 void Demuxer::deliver(MsgHeader const& header) {
