@@ -440,8 +440,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   void send(StateAdapter& adapter, Key const& key, T const* content) const {
     if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
       adapter.flowRecordFor(Attr::id).keyIsDirty(position(), key);
-      if (Attr::ofEntities && !content) {
-        adapter.removalIsOwed(position(), key, {});  // its names have departed already
+      if (Attr::ofEntities && (!content || adapter.owesRemoval(position(), key))) {
+        // A removal waits; its names have departed already. One that the peer's transmission
+        // held back goes now before the member made here, so its names depart with it: the peer
+        // that names the key under them has not heard of it, and puts back nothing here.
+        adapter.removalIsOwed(position(), key, {});
       }
     } else if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);

@@ -693,6 +693,63 @@ void aRefusedRemovalMadeDueAtTheClose(Framing framing) {
   }
 }
 
+// This end makes a view anew, and the peer, which has yet to hear of that, knows the old one by
+// its first identifier. The peer's transmission opens and this end removes the view: the removal
+// is held back. The peer names the view under the first identifier, which crossed its removal but
+// settles the key, so the view that this end then makes there is its own, and waits to go with
+// the removal before it. Before it goes, the peer, having heard of the second identifier, names
+// the view again under that one. That naming crossed the removal too: it puts nothing back, and
+// the new view goes whole. Before, the removal still counted as held back, so the naming took the
+// new view for the old one, filed it under the second identifier, and nothing of it ever went.
+void aMemberMadeWhereARemovalIsHeldBack(Framing framing) {
+  Receiver at;
+  auto const idOf = [&at] {
+    return at.config->view("n")->kivNboAttrLogSa(at.connection.out())->entityId();
+  };
+  at.config->viewIs("n");
+  EntityId const first = idOf();
+  at.config->viewDel("n");
+  at.config->viewIs("n");
+  EntityId const second = idOf();
+  ASSERT_EQ(first, EntityId{3});
+  ASSERT_EQ(second, EntityId{7});
+  at.peer.receive();
+
+  bool const isMode = framing == Framing::mode;
+  at.send({isMode ? message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronizing))
+                  : marker(root, view, Marker::open)});
+  at.config->viewDel("n");
+  ASSERT_EQ(at.connection.refusedMessages(), 1U);
+  at.send({member(root, view, text("n"), first)});
+  ASSERT_EQ(at.connection.unknownEntities(), 1U);
+  at.config->viewIs("n")->subtreeIs({"1.3.6", Snmp::included});
+  ASSERT_EQ(at.connection.refusedMessages(), 1U) << "the key was still in doubt";
+
+  // The naming under the second identifier is applied before any flow-out runs.
+  std::string const named = Support::encodedFrame(member(root, view, text("n"), second));
+  Kiv::NboAttrLog::Demuxer& demuxer = at.connection.demuxer();
+  std::span<char> const space = demuxer.inputSpace();
+  ASSERT_GE(space.size(), named.size());
+  std::copy(named.begin(), named.end(), space.begin());
+  demuxer.inputArrived(named.size());
+  demuxer.applyInput();
+  at.send({isMode ? message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronized))
+                  : marker(root, view, Marker::close)});
+
+  Support::Transcript transcript;
+  transcript.classIs(root, Snmp::Config::_fwkType());
+  EXPECT_THAT(
+      transcript.lines(at.peer.receive()),
+      ElementsAre("#5 view('n') deleted", "#5 view('n') is #11", "#11 isNondestructing = False",
+                  "#11 subtree open", "#11 subtree = ('1.3.6', 'included')", "#11 subtree close"));
+  EXPECT_EQ(at.connection.unknownEntities(), 2U);
+  EXPECT_EQ(at.connection.refusedMessages(), 1U) << at.connection.lastError();
+  ASSERT_TRUE(at.config->view("n"));
+  EXPECT_EQ(idOf(), EntityId{11});
+  EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
+  EXPECT_FALSE(demuxer.hasIncompleteInput());
+}
+
 struct Row {
   char const* name;
   std::vector<Framing> framings;
@@ -724,6 +781,9 @@ Row const rows[] = {
     {"ARefusedRemovalMadeDueAtTheClose",
      {Framing::markers, Framing::mode},
      aRefusedRemovalMadeDueAtTheClose},
+    {"AMemberMadeWhereARemovalIsHeldBack",
+     {Framing::markers, Framing::mode},
+     aMemberMadeWhereARemovalIsHeldBack},
 };
 
 struct Case {
