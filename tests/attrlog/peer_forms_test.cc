@@ -59,6 +59,17 @@ std::vector<std::string> markersUnder(EntityId id, std::vector<Frame> const& fra
   return markers;
 }
 
+/// Applies `frame` from the peer at once, before any flow-out runs again.
+void applyBeforeAnyFlowOut(Receiver& at, Frame const& frame) {
+  std::string const encoded = Support::encodedFrame(frame);
+  Kiv::NboAttrLog::Demuxer& demuxer = at.connection.demuxer();
+  std::span<char> const space = demuxer.inputSpace();
+  ASSERT_GE(space.size(), encoded.size());
+  std::copy(encoded.begin(), encoded.end(), space.begin());
+  demuxer.inputArrived(encoded.size());
+  demuxer.applyInput();
+}
+
 /// A member `name` of one collection of the configuration, made with something inside it.
 struct Member {
   char const* what;
@@ -408,13 +419,7 @@ void aTransmissionCutShortByARemovalThatThePeerOverrules(Framing /*none*/) {
   // flow-out runs again.
   at.adapter(root).kiv_bitSet().flagIs(Kiv::ReactorFlags::Flag::defersEverything, true);
   at.config->viewDel("big");
-  std::string const announced = Support::encodedFrame(member(root, view, text("big"), {13}));
-  Kiv::NboAttrLog::Demuxer& demuxer = at.connection.demuxer();
-  std::span<char> const space = demuxer.inputSpace();
-  ASSERT_GE(space.size(), announced.size());
-  std::copy(announced.begin(), announced.end(), space.begin());
-  demuxer.inputArrived(announced.size());
-  demuxer.applyInput();
+  applyBeforeAnyFlowOut(at, member(root, view, text("big"), {13}));
   at.adapter(root).kiv_bitSet().flagIs(Kiv::ReactorFlags::Flag::defersEverything, false);
   std::vector<Frame> const wrote = at.peer.receive();
   EXPECT_THAT(markersUnder(id, wrote), ElementsAre("open", "abort", "close"));
@@ -726,13 +731,7 @@ void aMemberMadeWhereARemovalIsHeldBack(Framing framing) {
   ASSERT_EQ(at.connection.refusedMessages(), 1U) << "the key was still in doubt";
 
   // The naming under the second identifier is applied before any flow-out runs.
-  std::string const named = Support::encodedFrame(member(root, view, text("n"), second));
-  Kiv::NboAttrLog::Demuxer& demuxer = at.connection.demuxer();
-  std::span<char> const space = demuxer.inputSpace();
-  ASSERT_GE(space.size(), named.size());
-  std::copy(named.begin(), named.end(), space.begin());
-  demuxer.inputArrived(named.size());
-  demuxer.applyInput();
+  applyBeforeAnyFlowOut(at, member(root, view, text("n"), second));
   at.send({isMode ? message(root, Kiv::FwkAttr::syncMode, encoded(SyncMode::synchronized))
                   : marker(root, view, Marker::close)});
 
@@ -747,7 +746,7 @@ void aMemberMadeWhereARemovalIsHeldBack(Framing framing) {
   ASSERT_TRUE(at.config->view("n"));
   EXPECT_EQ(idOf(), EntityId{11});
   EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
-  EXPECT_FALSE(demuxer.hasIncompleteInput());
+  EXPECT_FALSE(at.connection.demuxer().hasIncompleteInput());
 }
 
 struct Row {
