@@ -102,7 +102,8 @@ bool Demuxer::acceptPreamble() {
   return hasSeenPreamble_ = true;
 }
 
-bool Demuxer::applyNextFrame() {
+// In line in the loop of `applyInput`, which pays no call for each frame.
+[[gnu::always_inline]] inline bool Demuxer::applyNextFrame() {
   ByteBuffer& buffer = in_->buffer_;
   if (buffer.size() < lengthSize) {
     return false;
