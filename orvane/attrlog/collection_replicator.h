@@ -211,26 +211,14 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     if constexpr (Attr::ofEntities) {
       adapter.heldBackRemovalsEnd<Key>(position());
-      // What it held back inside its members, as they were in doubt, may be held no more.
-      for (auto const& member : mapOf(adapter)) {
-        if (!adapter.streamDemuxer() || adapter.streamDemuxer()->heldBackRemovals() == 0) {
-          break;
-        }
-        if (Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *member)) {
-          its->heldBackRemovalsReweigh();
-        }
-      }
+      reweighInMembers(adapter);  // what it held back inside them, as they were in doubt
     }
   }
 
   void heldBackRemovalsReweigh(StateAdapter& adapter) const override {
     if constexpr (Attr::ofEntities) {
       adapter.heldBackRemovalsReweigh<Key>(*this);
-      for (auto const& member : mapOf(adapter)) {
-        if (Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *member)) {
-          its->heldBackRemovalsReweigh();
-        }
-      }
+      reweighInMembers(adapter);
     }
   }
 
@@ -312,6 +300,18 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   static Owner& ownerOf(Incoming const& message) { return static_cast<Owner&>(message.entity); }
   static Map const& mapOf(StateAdapter const& adapter) {
     return Attr::map(*static_cast<Owner const*>(adapter.kivNotifierEntity()));
+  }
+
+  /// Weighs again each removal held back by the adapters of the members, at every depth.
+  void reweighInMembers(StateAdapter& adapter) const {
+    for (auto const& member : mapOf(adapter)) {
+      if (!adapter.streamDemuxer() || adapter.streamDemuxer()->heldBackRemovals() == 0) {
+        return;  // none left anywhere: the common case, at the cost of a test
+      }
+      if (Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *member)) {
+        its->heldBackRemovalsReweigh();
+      }
+    }
   }
 
   static T const* contentOf(Member const* member) {
