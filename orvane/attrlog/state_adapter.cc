@@ -158,19 +158,19 @@ Ptr<StateAdapter> StateAdapter::memberAdapterIs(AttributeId id, Kiv_BitSet flags
   if (!adapter->isFiled() || adapter->has(Flag::unannounced)) {
     adapter->kivOnInit();  // the peer knows nothing of it yet, whoever made the adapter
   }
-  writeAnnouncement(id, member, adapter->entityId());
+  writeAnnouncement(id, memberClass, member, adapter->entityId());
   adapter->kiv_bitSet().flagIs(Flag::unannounced, false);
   return adapter;
 }
 
-void StateAdapter::writeAnnouncement(AttributeId id, Kiv::Entity const& member,
-                                     Kiv::EntityId memberId) {
+void StateAdapter::writeAnnouncement(AttributeId id, AdapterClass const& memberClass,
+                                     Kiv::Entity const& member, Kiv::EntityId memberId) {
   Ptr<Out> const& out = nboAttrLogOut();
   out->nextHeaderIs({.entityId = nameAtPeer(),
                      .attributeId = id,
                      .code = Kiv::NboAttrLog::MsgHeader::memberAnnouncement});
   out << Out::TransactToken::open;
-  collectionReplicator(id).memberClass()->writeConstructorArguments(out, member);
+  memberClass.writeConstructorArguments(out, member);
   out << memberId << Out::TransactToken::commit;
 }
 

@@ -271,7 +271,8 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void attachMember(Kiv::Entity* member);
   /// Tells the peer of `member` as this adapter's writes do, but at once, whatever the room:
   /// what follows under `memberId` must find it named.
-  void writeAnnouncement(Kiv::AttributeId id, Kiv::Entity const& member, Kiv::EntityId memberId);
+  void writeAnnouncement(Kiv::AttributeId id, AdapterClass const& memberClass,
+                         Kiv::Entity const& member, Kiv::EntityId memberId);
   /// The door of the type object's child routine: `member` is told of as a change of its key, and
   /// its adapter takes the flags that the routine gives.
   void announceChild(Kiv::AttributeId id, Kiv::Entity& member, Kiv_BitSet flags);
@@ -311,6 +312,11 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     }
     return owed;
   }
+  /// `admit` while the peer sends a string in parts or a full transmission.
+  Verdict admitWhileReceiving(Replicator const& attribute, void const* key);
+  /// What the change comes to once nothing that the peer has open holds it back: `adopting` names
+  /// the transmission whose close has made the member this end's, if it has.
+  Verdict admitToLog(Replicator const& attribute, Doubt const* adopting, void const* key);
   Verdict adopt(Doubt const& doubt, void const* key);
   /// Ends each removal held back under the collection at `position` of whose key `ends` holds.
   template <class Key, class Ends>

@@ -52,6 +52,26 @@ static_assert(std::ranges::all_of(answers, [](auto const& row) { return row[0] =
 
 }  // namespace
 
+[[gnu::always_inline]] inline StateAdapter::Verdict StateAdapter::admitToLog(
+    Replicator const& attribute, Doubt const* adopting, void const* key) {
+  Out const* const out = nboAttrLogOut().ptr();
+  if (has(Flag::muted | Flag::unconfirmed) || !has(Flag::enabled) || !out || !out->isReady() ||
+      !kivNotifierEntity()) {
+    return Verdict::nothingToSend;
+  }
+  if (has(Flag::readOnly) && !convertedToWritable()) {
+    doThrowReadOnly(attribute.descriptor());  // before anything changes hands
+  }
+  if (adopting) {
+    return adopt(*adopting, key);
+  }
+  if (has(Flag::unannounced)) {
+    announceAnew();  // and this change travels with the rest of the entity, now or later
+    return Verdict::travelsWhole;
+  }
+  return Verdict::send;
+}
+
 StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void const* key) {
   if (has(Flag::changingSyncMode)) {
     return Verdict::heldBack;
@@ -61,44 +81,36 @@ StateAdapter::Verdict StateAdapter::admit(Replicator const& attribute, void cons
     kiv_bitSet().flagIs(Flag::applyingReceived, false);
     return Verdict::nothingToSend;
   }
-  Kiv::NboAttrLog::Demuxer* const demuxer = streamDemuxer();
+  // The one question of the common case.
+  Kiv::NboAttrLog::Demuxer const* const demuxer = streamDemuxer();
+  if (demuxer && demuxer->isReceivingInParts()) [[unlikely]] {
+    return admitWhileReceiving(attribute, key);
+  }
+  return admitToLog(attribute, nullptr, key);  // with nothing open, whatever the door
+}
+
+StateAdapter::Verdict StateAdapter::admitWhileReceiving(Replicator const& attribute,
+                                                        void const* key) {
+  Door const door = has(Flag::inFlowOutStep) ? Door::step
+                    : has(Flag::resending)   ? Door::resend
+                                             : Door::setter;
   Doubt doubt;
-  Answer answer = Answer::send;                    // with nothing open, whatever the door
-  if (demuxer && demuxer->isReceivingInParts()) {  // the one question of the common case
-    Door const door = has(Flag::inFlowOutStep) ? Door::step
-                      : has(Flag::resending)   ? Door::resend
-                                               : Door::setter;
-    Standing standing = Standing::string;
-    if (attribute.isCollection() || !handlingFlowInFor(attribute.id())) {
-      doubt = doubtAbout(attribute, key);
-      standing = doubt.kind == Doubt::held    ? Standing::held
-                 : doubt.kind == Doubt::owned ? Standing::owned
-                                              : Standing::free;
-    }
-    answer = answers[static_cast<int>(door)][static_cast<int>(standing)];
+  Standing standing = Standing::string;
+  if (attribute.isCollection() || !handlingFlowInFor(attribute.id())) {
+    doubt = doubtAbout(attribute, key);
+    standing = doubt.kind == Doubt::held    ? Standing::held
+               : doubt.kind == Doubt::owned ? Standing::owned
+                                            : Standing::free;
   }
-  if (answer == Answer::refuse || answer == Answer::wait) {
-    if (answer == Answer::refuse) {
-      demuxer->countRefusal("a local change collided with a transmission from the peer");
-    }
-    return Verdict::heldBack;
+  switch (answers[static_cast<int>(door)][static_cast<int>(standing)]) {
+    case Answer::refuse:
+      streamDemuxer()->countRefusal("a local change collided with a transmission from the peer");
+      return Verdict::heldBack;
+    case Answer::wait: return Verdict::heldBack;
+    case Answer::adopt: return admitToLog(attribute, &doubt, key);
+    case Answer::send: break;
   }
-  Out const* const out = nboAttrLogOut().ptr();
-  if (has(Flag::muted | Flag::unconfirmed) || !has(Flag::enabled) || !out || !out->isReady() ||
-      !kivNotifierEntity()) {
-    return Verdict::nothingToSend;
-  }
-  if (has(Flag::readOnly) && !convertedToWritable()) {
-    doThrowReadOnly(attribute.descriptor());  // before anything changes hands
-  }
-  if (answer == Answer::adopt) {
-    return adopt(doubt, key);
-  }
-  if (has(Flag::unannounced)) {
-    announceAnew();  // and this change travels with the rest of the entity, now or later
-    return Verdict::travelsWhole;
-  }
-  return Verdict::send;
+  return admitToLog(attribute, nullptr, key);
 }
 
 StateAdapter::Doubt StateAdapter::doubtAbout(Replicator const& attribute, void const* key) {
