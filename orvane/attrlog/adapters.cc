@@ -31,6 +31,33 @@ constexpr auto replicatorsOf = std::apply(
     },
     select(allAttributes<E>(), changes));
 
+/// The identifiers of `E`'s replicators, in their order.
+template <class E>
+constexpr auto replicatedIdsOf = std::apply(
+    []<class... Attrs>(Attrs...) {
+      return std::array<Kiv::AttributeId, sizeof...(Attrs)>{Attrs::id...};
+    },
+    select(allAttributes<E>(), changes));
+
+template <class E>
+constexpr Kiv::AttributeId firstIdOf = replicatedIdsOf<E>.empty() ? 0 : replicatedIdsOf<E>.front();
+
+/// The table of `AdapterClass::positions`.
+template <class E>
+constexpr auto positionsOf = [] {
+  constexpr auto& ids = replicatedIdsOf<E>;
+  static_assert(std::ranges::adjacent_find(ids, std::ranges::greater_equal()) == ids.end(),
+                "the replicators go by ascending identifier");
+  static_assert(ids.size() < AdapterClass::notReplicated);
+  std::array<Kiv::U8, ids.empty() ? 0 : ids.back() - ids.front() + 1> positions{};
+  std::ranges::fill(positions, AdapterClass::notReplicated);
+  for (std::size_t position = 0; position < ids.size(); ++position) {
+    positions[static_cast<std::size_t>(ids[position] - firstIdOf<E>)] =
+        static_cast<Kiv::U8>(position);
+  }
+  return positions;
+}();
+
 /// Whether an attribute is a collection of member entities.
 inline constexpr auto holdsMembers = [](auto attribute) {
   if constexpr (decltype(attribute)::shape == Shape::collection) {
@@ -50,6 +77,8 @@ constexpr auto memberCollectionsOf = std::apply(
 template <class E>
 constexpr AdapterClass adapterClass{
     .replicators = replicatorsOf<E>,
+    .positions = positionsOf<E>,
+    .firstId = firstIdOf<E>,
     .memberCollections = memberCollectionsOf<E>,
     .type = &E::_fwkType,
     .isInstance =

@@ -139,6 +139,11 @@ struct AdapterClass {
   using Replicators = std::span<Replicator const* const>;
 
   Replicators replicators;  ///< by ascending identifier
+  /// Where the replicator of each identifier from `firstId` on stands in `replicators`, by the
+  /// identifier less `firstId`: `notReplicated` where there is none. Every message and every change
+  /// looks its attribute up, so that costs one load, not a search.
+  std::span<Kiv::U8 const> positions;
+  Kiv::AttributeId firstId;
   /// Those of collections of member entities, among them.
   std::span<CollectionReplicator const* const> memberCollections;
   Kiv::KivType* (*type)();
@@ -150,13 +155,13 @@ struct AdapterClass {
   void (*writeConstructorArguments)(Kiv::Ptr<Kiv::NboAttrLog::Out> const& out,
                                     Kiv::Entity const& entity);
 
+  static constexpr Kiv::U8 notReplicated = 0xff;
+
   /// The replicators from that of `id` on; none if `id` is not replicated.
   Replicators from(Kiv::AttributeId id) const noexcept {
-    auto const found =
-        std::ranges::lower_bound(replicators, id, {}, [](Replicator const* r) { return r->id(); });
-    return found != replicators.end() && (*found)->id() == id
-               ? Replicators(found, replicators.end())
-               : Replicators();
+    auto const offset = static_cast<std::size_t>(id) - static_cast<std::size_t>(firstId);
+    Kiv::U8 const position = offset < positions.size() ? positions[offset] : notReplicated;
+    return position != notReplicated ? replicators.subspan(position) : Replicators();
   }
 
   /// The replicator of a message's identifier, which for a collection may be negated; or null.
