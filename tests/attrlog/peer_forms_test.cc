@@ -749,6 +749,81 @@ void aMemberMadeWhereARemovalIsHeldBack(Framing framing) {
   EXPECT_FALSE(at.connection.demuxer().hasIncompleteInput());
 }
 
+/// An identifier of the replica's range that it has not issued, far enough ahead that it issues
+/// none so high meanwhile.
+EntityId unissuedOfTheReplicasRange(Kiv::NboAttrLog::Demuxer const& replicas) {
+  U64 last = 0;
+  for (U64 value = 1; value < 10'000; value += 2) {
+    last = replicas.isIssuedHere({value}) ? value : last;
+  }
+  EXPECT_NE(last, 0U);
+  return {last + 4 * 1000};
+}
+
+// Both ends make the same member at once, the writer under an identifier of the replica's range
+// that the replica has not issued. The announcements cross, and each end takes the other's name
+// for the member. Each keeps its own as well, whichever range it is of, since the other end goes
+// on under the name that it took: before, the writer let go of the name that it had chosen, as it
+// was not of its range, and all that the replica wrote of the member met nothing there. The writer
+// then announces the member again under the name that it took, the replica's, and the replica
+// goes on under that one.
+void aMemberMadeAtBothEndsUnderANameOfTheReplicasRange(Framing /*none*/) {
+  for (Member const& member : members) {
+    for (bool const announcesAgain : {false, true}) {
+      SCOPED_TRACE(std::string(member.what) + (announcesAgain ? ", announced again" : ""));
+      Ends ends(makeB);
+      member.make(*ends.replicaRoot, "n");  // told of, and not yet delivered
+      EntityId const chosen = unissuedOfTheReplicasRange(ends.replica->demuxer());
+
+      Kiv::StreamAdapter& owner = ends.writers();
+      {
+        Kiv::ScopedFlag const unheard(owner.kiv_bitSet(), Kiv::ReactorFlags::muted);
+        member.make(*ends.source, "n");
+      }
+      Ptr<Kiv::StreamAdapter> const its =
+          member.find(*ends.source, "n")
+              ->kivNboAttrLogSaIs(owner.kiv_bitSet() & Kiv::StreamAdapter::inheritedFlagsMask() &
+                                      Kiv::ReactorFlags::notificationBitMask(),
+                                  1, ends.writer->out(), owner.msgChannel());
+      its->doEntityIdIs(chosen, ends.writer->demuxer(), false);
+      member.notify(*ends.source, "n");
+      its->doThis();  // what it holds follows, as for any new member
+      ends.settle();
+      if (announcesAgain) {
+        member.notify(*ends.source, "n");
+      }
+      ends.expectInStep(
+          [&](Snmp::Config& config, bool byWriter) { member.write(config, "n", byWriter); });
+    }
+  }
+}
+
+// The same, with a peer that lets go of the name that it gave the member once it has taken this
+// end's, and announces the member again under that one: this end goes on under the name that
+// the peer has announced last, which is the one that the peer answers to, and the peer's own
+// still reaches the member.
+void aMemberThatThePeerAnnouncesAgainUnderThisEndsName(Framing /*none*/) {
+  Receiver at;
+  at.config->communityIs("n");
+  EntityId const ours = at.config->community("n")->kivNboAttrLogSa(at.connection.out())->entityId();
+  constexpr EntityId theirs{101};  // of the peer's range, as the root's 5 is
+  at.send({member(root, community, text("n"), theirs)});
+  at.peer.receive();
+  at.send({member(root, community, text("n"), ours)});
+  at.config->community("n")->aclIs("mine");
+  Support::Transcript transcript;
+  transcript.classIs(ours, Snmp::Community::_fwkType());
+  transcript.classIs(theirs, Snmp::Community::_fwkType());
+  EXPECT_THAT(transcript.lines(at.peer.receive()),
+              ElementsAre("#" + std::to_string(ours.value) + " acl = 'mine'"));
+
+  at.send({wholeString(theirs, acl, "theirs")});
+  EXPECT_EQ(at.config->community("n")->acl(), "theirs");
+  EXPECT_EQ(at.connection.unknownEntities(), 0U);
+  EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
+  EXPECT_EQ(at.connection.refusedMessages(), 0U) << at.connection.lastError();
+}
+
 struct Row {
   char const* name;
   std::vector<Framing> framings;
@@ -783,6 +858,12 @@ Row const rows[] = {
     {"AMemberMadeWhereARemovalIsHeldBack",
      {Framing::markers, Framing::mode},
      aMemberMadeWhereARemovalIsHeldBack},
+    {"AMemberMadeAtBothEndsUnderANameOfTheReplicasRange",
+     {Framing::none},
+     aMemberMadeAtBothEndsUnderANameOfTheReplicasRange},
+    {"AMemberThatThePeerAnnouncesAgainUnderThisEndsName",
+     {Framing::none},
+     aMemberThatThePeerAnnouncesAgainUnderThisEndsName},
 };
 
 struct Case {

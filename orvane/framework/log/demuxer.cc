@@ -219,20 +219,25 @@ void Demuxer::releasedIs(MemberNames names) noexcept {
 
 void Demuxer::peerNames(StreamAdapter& adapter, EntityId id) {
   bool const isFiled = adapter.isFiled();
-  if (isFiled && (id == adapter.entityId_ || id == adapter.otherEntityId_)) {
-    return;  // announced again, or the peer has taken the name that this end gave it
+  if (isFiled && id == adapter.entityId_) {
+    return;  // announced again under the name that it goes by here
   }
-  // Filed under the peer's name, as any member that it announces: both ends announced it at once,
-  // or the peer has made it anew and knows it by that alone. This end's own, which the peer may
-  // have taken for it, names it as well.
-  EntityId ours = EntityId::none();
+  // Filed under the name that the peer gives it, as any member that it announces: that is the one
+  // the peer answers to now, whether both ends announced it at once, the peer has made it anew, or
+  // it has taken the name that this end gave it. This end's own name for it, which the peer may
+  // have taken or still know it by, names it as well: one that this end gave it, of whichever
+  // range, or one of this end's that the peer gave it. Where the peer takes this end's name, the
+  // one that it had given goes on naming the member, as it did.
+  EntityId kept = EntityId::none();
   if (isFiled && !adapter.has(ReactorFlags::unannounced)) {
-    ours = isIssuedHere(adapter.entityId_)        ? adapter.entityId_
+    kept = id == adapter.otherEntityId_ || !adapter.hasUnifiedEntityId_ ||
+                   isIssuedHere(adapter.entityId_)
+               ? adapter.entityId_
            : isIssuedHere(adapter.otherEntityId_) ? adapter.otherEntityId_
                                                   : EntityId::none();
   }
   adapter.doEntityIdIs(id, *this, true);
-  otherNameIs(adapter, ours);
+  otherNameIs(adapter, kept);
 }
 
 void Demuxer::otherNameIs(StreamAdapter& adapter, EntityId id) {

@@ -117,8 +117,8 @@ class Demuxer : public PtrInterface {
   /// applied, and is then told to forget it.
   void vacatedAtIs(StreamAdapter& owner) noexcept { vacatedAt_ = &owner; }
 
-  /// Files `adapter` under `id`, which the peer gives its entity as it announces it. If this end
-  /// had announced the entity under an identifier of its own, that one names it as well.
+  /// Files `adapter` under `id`, which the peer gives its entity as it announces it. The name that
+  /// it went by here, this end's own if it had one, names it as well.
   void peerNames(StreamAdapter& adapter, EntityId id);
   /// `id` names `adapter` as well, for as long as the adapter is filed.
   void otherNameIs(StreamAdapter& adapter, EntityId id);
