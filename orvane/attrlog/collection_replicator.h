@@ -46,6 +46,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     Key const& memberKey = *static_cast<Key const*>(key);
     bool const isApplied = adapter.has(Flag::applyingReceived);
+    if (StateAdapter::Replacement* const replacement = adapter.replacement();
+        replacement && !isApplied && replacement->position == position() &&
+        *static_cast<Key const*>(replacement->key) == memberKey) {
+      replacement->isChangedHere = true;
+    }
     Kiv::StreamAdapter::Departure departure;  // of a member that this end removes
     Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied, departure);
     bool const isKeptHere = verdict == Verdict::heldBack || verdict == Verdict::travelsWhole;
@@ -581,15 +586,23 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
           replaced && replaced->isFiled() && message.demuxer.isIssuedHere(replaced->entityId())
               ? replaced->entityId()
               : Kiv::EntityId::none();
-      Attr::del(owner, key);
+      StateAdapter::Replacement replacement{position(), &key};
+      {
+        StateAdapter::WatchesReplacement const watching(adapter, replacement);
+        Attr::del(owner, key);
+      }
       adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
-      // A reactor of the deletion may have put back one of its own, with the peer's arguments or
-      // with others: either way it is this end's member, not the one that the peer announced. If
-      // it is on its way, it takes the place of the peer's there too, whose identifier then names
-      // nothing here. If it is held back, the peer may name its own again, which reaches this one.
-      if (Attr::map(owner)[key]) {
+      // A reactor of the deletion may have changed the key: put back one of its own, with the
+      // peer's arguments or with others, or put one back and deleted it again. Either way the key
+      // is this end's, and what it has there stands, not the member that the peer announced. A
+      // member there that is on its way takes the place of the peer's there too, whose identifier
+      // then names nothing here, as it does where the member is gone again and its removal goes.
+      // If it is held back, the peer may name its own again, which reaches this one.
+      if (replacement.isChangedHere || Attr::map(owner)[key]) {
         adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
-        Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *Attr::map(owner)[key]);
+        Member const* const there = Attr::map(owner)[key];
+        Kiv::Ptr<StateAdapter> const its =
+            there ? adapter.memberAdapter(Attr::id, *there) : nullptr;
         if (its && its->has(Flag::unannounced)) {
           message.demuxer.otherNameIs(*its, memberId);
         } else {

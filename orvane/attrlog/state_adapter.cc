@@ -119,7 +119,7 @@ StateAdapter::Records& StateAdapter::records() {
 
 void StateAdapter::dropRecordsIfEmpty() noexcept {
   if (records_ && !records_->childFlags && records_->owedRemovals.empty() &&
-      records_->vacated.empty()) {
+      records_->vacated.empty() && !records_->replacement) {
     records_.reset();
   }
 }

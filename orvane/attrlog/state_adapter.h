@@ -132,6 +132,32 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       }
     }
   }
+  /// A key of the collection at `position` whose member the peer's announcement replaces, and
+  /// whether this end has changed it since the old member's deletion began.
+  struct Replacement {
+    int position;
+    void const* key;
+    bool isChangedHere = false;
+  };
+  /// Watches `replacement` for as long as it lives. Raises `std::bad_alloc`, having changed
+  /// nothing.
+  class WatchesReplacement {
+   public:
+    WatchesReplacement(StateAdapter& adapter, Replacement& replacement) : adapter_(adapter) {
+      adapter.records().replacement = &replacement;
+    }
+    WatchesReplacement(WatchesReplacement const&) = delete;
+    WatchesReplacement& operator=(WatchesReplacement const&) = delete;
+    ~WatchesReplacement() {
+      adapter_.records_->replacement = nullptr;
+      adapter_.dropRecordsIfEmpty();
+    }
+
+   private:
+    StateAdapter& adapter_;
+  };
+  Replacement* replacement() const noexcept { return records_ ? records_->replacement : nullptr; }
+
   template <class Key>
   bool owesRemoval(int position, Key const& key) const noexcept {
     return records_ && records_->owedRemovals.contains(position, key);
@@ -349,6 +375,9 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     // Set by `vacatedIs` as the peer's removal is applied, and emptied by `forgetVacated` once the
     // frame after it has been, or as the adapter leaves its log: one key at a time.
     KeySets<Kiv::EntityId> vacated;
+    // Set by `WatchesReplacement` for the length of the deletion that the peer's announcement of a
+    // member makes, and marked by the collection's `serializeMember` as this end changes that key.
+    Replacement* replacement = nullptr;
   };
   /// Makes the block unless there is one. Raises `std::bad_alloc`, having changed nothing.
   Records& records();

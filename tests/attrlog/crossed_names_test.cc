@@ -253,6 +253,45 @@ TEST(CrossedNames, AMemberThatAReactorPutsBackDuringAReplacementIsThisEndsOwn) {
   }
 }
 
+// The same, but the reactor makes the member again and deletes it at once: the key is the
+// replica's, and it stays empty at both ends, as the replica's removal reaches the writer. Before,
+// the replica told the writer of the removal and then made the writer's member all the same.
+TEST(CrossedNames, AMemberThatAReactorPutsBackAndDeletesDuringAReplacementStaysGone) {
+  struct PutsBackAndDeletes : Snmp::Config::Notifiee {
+    void onNotificationConfig(Kiv::Name name) override {
+      auto& config = const_cast<Snmp::Config&>(*notifier());
+      if (!config.notificationConfig(name) && !done) {
+        done = true;
+        config.notificationConfigIs(name, "the reactor's");
+        config.notificationConfigDel(name);
+      }
+    }
+    bool done = false;
+  };
+  Ends ends;
+  ends.source->notificationConfigIs("n", "before");
+  ends.settle();
+  ends.losesDeletions = true;
+  ends.source->notificationConfigDel("n");
+  ends.source->notificationConfigIs("n", "the writer's");
+  auto const reactor = Kiv::make<PutsBackAndDeletes>();
+  reactor->notifierIs(ends.replicaRoot);
+  reactor->isRegisteredNotifieeIs(true);
+  ends.settle();
+  ends.losesDeletions = false;
+  EXPECT_TRUE(reactor->done) << "the replica's member was not replaced";
+  EXPECT_FALSE(ends.replicaRoot->notificationConfig("n"));
+  EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+  // What followed the writer's announcement under its member's identifier meets nothing here.
+  constexpr Kiv::U64 framesOfTheWritersMember = 6;
+  ends.expectBothReach(
+      [](Snmp::Config& config, std::string const& value) {
+        config.notificationConfigIs("n", "")->stripIs(value);
+      },
+      framesOfTheWritersMember);
+  EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+}
+
 // The replica makes its member anew while the writer makes it anew in one announcement, with
 // another description: the two cross. The replica's removal deletes the writer's member at the
 // writer, whose identifier names nothing there from then on. The replica replaces its member with
