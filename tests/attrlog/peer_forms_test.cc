@@ -822,6 +822,25 @@ void aMemberThatThePeerAnnouncesAgainUnderThisEndsName(Framing /*none*/) {
   EXPECT_EQ(at.connection.unknownEntities(), 0U);
   EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
   EXPECT_EQ(at.connection.refusedMessages(), 0U) << at.connection.lastError();
+
+  // A string of the member that is half sent as the peer names it again, under one name and then
+  // the other, goes on under the one that it began under, the peer's, whichever the member is filed
+  // under meanwhile.
+  at.send({member(root, community, text("n"), theirs)});
+  at.peer.receive();
+  std::string const longAcl(4'000'000, 'l');  // more than the room and the socket: half sent
+  at.config->community("n")->aclIs(longAcl);
+  at.send({member(root, community, text("n"), ours)});
+  at.send({member(root, community, text("n"), theirs)});
+  at.send({member(root, community, text("n"), ours)});
+  std::size_t sent = 0;
+  for (Frame const& frame : at.peer.receive()) {
+    EXPECT_EQ(frame.header.entityId, theirs) << transcript.line(frame).substr(0, 40);
+    sent += frame.payload.size();
+  }
+  EXPECT_GT(sent, longAcl.size());
+  EXPECT_TRUE(at.connection.isOpen()) << at.connection.lastError();
+  EXPECT_FALSE(at.connection.demuxer().hasFlowOut());
 }
 
 struct Row {

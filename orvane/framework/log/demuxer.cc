@@ -263,6 +263,9 @@ void Demuxer::file(StreamAdapter& adapter, EntityId id) {
   }
   forgetOtherName(adapter);
   adapter.entityId_ = id;
+  if (adapter.flowOut_ && adapter.flowOut_->halfSentUnder() == id) {
+    adapter.halfSentIsOver();  // filed again under the name that it was half sent under
+  }
   adapters_.insert(&adapter);
   adapters_.expect({id.value + entityIdStep});  // whichever end issued this one, that is its next
   mostAdapters_ = std::max<std::size_t>(mostAdapters_, adapters_.size());
