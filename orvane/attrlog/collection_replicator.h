@@ -46,13 +46,15 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
     Key const& memberKey = *static_cast<Key const*>(key);
     bool const isApplied = adapter.has(Flag::applyingReceived);
+    Kiv::StreamAdapter::Departure departure;  // of a member that this end removes
+    Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied, departure);
+    // What the peer's transmission holds back leaves the key to the peer's member.
     if (StateAdapter::Replacement* const replacement = adapter.replacement();
-        replacement && !isApplied && replacement->position == position() &&
+        replacement && !isApplied && verdict != Verdict::heldBack &&
+        replacement->position == position() &&
         *static_cast<Key const*>(replacement->key) == memberKey) {
       replacement->isChangedHere = true;
     }
-    Kiv::StreamAdapter::Departure departure;  // of a member that this end removes
-    Verdict const verdict = admitRemoval(adapter, key, !content && !isApplied, departure);
     bool const isKeptHere = verdict == Verdict::heldBack || verdict == Verdict::travelsWhole;
     if (!content && (isApplied || !isKeptHere)) {
       // A member that the peer or the close removes is in doubt no more. One that this end

@@ -292,6 +292,48 @@ TEST(CrossedNames, AMemberThatAReactorPutsBackAndDeletesDuringAReplacementStaysG
   EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
 }
 
+// The same for a notification inside a configuration, while the writer's transmission of the
+// configurations is open: the reactor's member and its removal are both held back, so the key is
+// left to the writer's notification, which the replica makes. Before, the replica took the key for
+// its own, made nothing, and the writer's writes to the notification met nothing.
+TEST(CrossedNames, WhatAReactorOfAReplacementHoldsBackLeavesTheKeyToThePeer) {
+  struct PutsBackAndDeletes : Snmp::NotificationConfig::Notifiee {
+    void onNotification(Kiv::Name name) override {
+      auto& config = const_cast<Snmp::NotificationConfig&>(*notifier());
+      if (!config.notification(name) && !done) {
+        done = true;
+        config.notificationIs(name, "the reactor's");
+        config.notificationDel(name);
+      }
+    }
+    void onNotification() override {}
+    bool done = false;
+  };
+  Ends ends;
+  ends.source->notificationConfigIs("n", "")->notificationIs("s", "before");
+  ends.settle();
+  auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+  auto const reactor = Kiv::make<PutsBackAndDeletes>();
+  reactor->notifierIs(ends.replicaRoot->notificationConfig("n"));
+  reactor->isRegisteredNotifieeIs(true);
+  writers.sendTransactionMarker(notificationConfig, Marker::open, 0);
+  ends.losesDeletions = true;
+  ends.source->notificationConfig("n")->notificationDel("s");
+  ends.source->notificationConfig("n")->notificationIs("s", "the writer's");
+  ends.settle();
+  ends.losesDeletions = false;
+  ends.source->notificationConfigNotify("b");
+  ends.source->notificationConfigNotify("n");
+  writers.sendTransactionMarker(notificationConfig, Marker::close, 0);
+  ends.settle();
+  ASSERT_TRUE(reactor->done) << "the replica's notification was not replaced";
+  EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+  ends.source->notificationConfig("n")->notification("s")->enabledIs(Snmp::notifEnabled);
+  ends.settle();
+  EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "") << "the writer's write";
+  EXPECT_TRUE(ends.replica->isOpen()) << ends.replica->lastError();
+}
+
 // The replica makes its member anew while the writer makes it anew in one announcement, with
 // another description: the two cross. The replica's removal deletes the writer's member at the
 // writer, whose identifier names nothing there from then on. The replica replaces its member with
