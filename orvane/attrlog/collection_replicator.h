@@ -575,49 +575,25 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       std::apply(add, arguments);
     };
     settled(adapter, key);  // once: what reactors do from here on is this end's own
+    // What a reactor raises once the key has changed is raised when everything here is done, as
+    // the frame is refused: the names of whatever is at the key are filed all the same. A raise
+    // that leaves nothing at the key stands at once, since nothing is left to file.
+    std::exception_ptr failure;
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
       Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);
       findOrCreate();
     } catch (Kiv::NameInUseException const&) {
-      // The peer has deleted it and made it anew with other arguments. If this end had announced
-      // its own meanwhile, the peer may take that one's identifier for the new one.
-      Kiv::Ptr<StateAdapter> const replaced =
-          adapter.memberAdapter(Attr::id, *Attr::map(owner)[key]);
-      Kiv::EntityId const ours =
-          replaced && replaced->isFiled() && message.demuxer.isIssuedHere(replaced->entityId())
-              ? replaced->entityId()
-              : Kiv::EntityId::none();
-      StateAdapter::Replacement replacement{position(), &key};
-      {
-        StateAdapter::WatchesReplacement const watching(adapter, replacement);
-        Attr::del(owner, key);
-      }
-      adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
-      // A reactor of the deletion may have changed the key: put back one of its own, with the
-      // peer's arguments or with others, or put one back and deleted it again. Either way the key
-      // is this end's, and what it has there stands, not the member that the peer announced. A
-      // member there that is on its way takes the place of the peer's there too, whose identifier
-      // then names nothing here, as it does where the member is gone again and its removal goes.
-      // If it is held back, the peer may name its own again, which reaches this one.
-      if (replacement.isChangedHere || Attr::map(owner)[key]) {
-        adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
-        Member const* const there = Attr::map(owner)[key];
-        Kiv::Ptr<StateAdapter> const its =
-            there ? adapter.memberAdapter(Attr::id, *there) : nullptr;
-        if (its && its->has(Flag::unannounced)) {
-          message.demuxer.otherNameIs(*its, memberId);
-        } else {
-          message.demuxer.departedIs({memberId, {}});
+      if (!existing || Attr::map(owner)[key] != existing) {
+        keepIfMade(owner, key, failure);  // a reactor's, of the member made
+      } else if (!replace(adapter, message.demuxer, owner, key, memberId, findOrCreate, failure)) {
+        if (failure) {
+          std::rethrow_exception(failure);
         }
         return;
       }
-      findOrCreate();
-      Member const* const made = Attr::map(owner)[key];
-      if (Kiv::Ptr<StateAdapter> const its =
-              made ? adapter.memberAdapter(Attr::id, *made) : nullptr) {
-        message.demuxer.otherNameIs(*its, ours);
-      }
+    } catch (...) {
+      keepIfMade(owner, key, failure);
     }
     if (Member const* const made =
             isNew && vacated != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
@@ -633,6 +609,72 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       onChange(adapter, &key);  // it was there already, so no announcement has attached it
     }
     adapter.channelModeIs(Kiv::MsgChannel::Mode::receiving);
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  }
+
+  /// The peer has deleted the member under `key` and made it anew with other arguments: this
+  /// end's is deleted, and the peer's made in its place, unless a reactor of the deletion changes
+  /// the key, in which case what it leaves there stands. Returns whether the peer's was made. What
+  /// the reactors raise is kept in `failure`, and the replacement goes on to its end.
+  bool replace(StateAdapter& adapter, Kiv::NboAttrLog::Demuxer& demuxer, Owner& owner,
+               Key const& key, Kiv::EntityId memberId, auto const& findOrCreate,
+               std::exception_ptr& failure) const {
+    // If this end had announced its own meanwhile, the peer may take that one's identifier for
+    // the new one.
+    Kiv::Ptr<StateAdapter> const replaced = adapter.memberAdapter(Attr::id, *Attr::map(owner)[key]);
+    Kiv::EntityId const ours =
+        replaced && replaced->isFiled() && demuxer.isIssuedHere(replaced->entityId())
+            ? replaced->entityId()
+            : Kiv::EntityId::none();
+    StateAdapter::Replacement replacement{position(), &key};
+    {
+      StateAdapter::WatchesReplacement const watching(adapter, replacement);
+      try {
+        Attr::del(owner, key);
+      } catch (...) {
+        failure = failure ? failure : std::current_exception();
+      }
+    }
+    adapter.kiv_bitSet().flagIs(Flag::applyingReceived, true);
+    // A reactor of the deletion may have changed the key: put back one of its own, with the
+    // peer's arguments or with others, or put one back and deleted it again. Either way the key
+    // is this end's, and what it has there stands, not the member that the peer announced. A
+    // member there that is on its way takes the place of the peer's there too, whose identifier
+    // then names nothing here, as it does where the member is gone again and its removal goes.
+    // If it is held back, the peer may name its own again, which reaches this one.
+    if (replacement.isChangedHere || Attr::map(owner)[key]) {
+      adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
+      Member const* const there = Attr::map(owner)[key];
+      Kiv::Ptr<StateAdapter> const its = there ? adapter.memberAdapter(Attr::id, *there) : nullptr;
+      if (its && its->has(Flag::unannounced)) {
+        demuxer.otherNameIs(*its, memberId);
+      } else {
+        demuxer.departedIs({memberId, {}});
+      }
+      return false;
+    }
+    try {
+      findOrCreate();
+    } catch (...) {
+      keepIfMade(owner, key, failure);
+    }
+    Member const* const made = Attr::map(owner)[key];
+    if (Kiv::Ptr<StateAdapter> const its =
+            made ? adapter.memberAdapter(Attr::id, *made) : nullptr) {
+      demuxer.otherNameIs(*its, ours);
+    }
+    return true;
+  }
+
+  /// In a handler: keeps what was raised once the member under `key` had been made, for the caller
+  /// to raise once its work is done. A raise that left nothing there goes on at once.
+  static void keepIfMade(Owner const& owner, Key const& key, std::exception_ptr& failure) {
+    if (!Attr::map(owner)[key]) {
+      throw;
+    }
+    failure = failure ? failure : std::current_exception();
   }
 
   /// Before the peer's removal of the member under `key` is applied, keeps the identifier of this

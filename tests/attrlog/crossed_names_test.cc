@@ -29,13 +29,14 @@ struct Ends : Support::Relay {
     replicaRoot = replica->dir()->entity<Snmp::Config>("snmp");
   }
 
-  /// Both ends are quiet, have nothing in part and have refused nothing. The replica has met
-  /// `unknown` frames for entities that it no longer had.
-  void expectSound(Kiv::U64 unknown = 0) {
+  /// Both ends are quiet and have nothing in part. The replica has met `unknown` frames for
+  /// entities that it no longer had, and refused `refused`; the writer refused `writerRefused`.
+  void expectSound(Kiv::U64 unknown = 0, Kiv::U64 refused = 0, Kiv::U64 writerRefused = 0) {
     settle();
     for (Ptr<Kiv::Connection> const& end : {writer, replica}) {
       EXPECT_TRUE(end->isOpen()) << end->lastError();
-      EXPECT_EQ(end->refusedMessages(), 0U) << end->lastError();
+      EXPECT_EQ(end->refusedMessages(), end == replica ? refused : writerRefused)
+          << end->lastError();
       EXPECT_EQ(end->unknownEntities(), end == replica ? unknown : 0U);
       EXPECT_FALSE(end->demuxer().hasFlowOut());
       EXPECT_FALSE(end->demuxer().hasIncompleteInput());
@@ -45,7 +46,7 @@ struct Ends : Support::Relay {
   /// A write at each end in turn, once the crossing is over, reaches the other: what the crossing
   /// left apart, if anything, stays as it was, and nothing else comes apart.
   void expectBothReach(std::function<void(Snmp::Config&, std::string const&)> const& write,
-                       Kiv::U64 unknown = 0) {
+                       Kiv::U64 unknown = 0, Kiv::U64 refused = 0, Kiv::U64 writerRefused = 0) {
     settle();
     std::string const apart = Support::difference(*source, *replicaRoot);
     auto const expectNothingNewApart = [&] {
@@ -60,7 +61,7 @@ struct Ends : Support::Relay {
     write(*replicaRoot, "from the replica");
     settle();
     expectNothingNewApart();
-    expectSound(unknown);
+    expectSound(unknown, refused, writerRefused);
   }
 
   Ptr<Snmp::Config> source = Snmp::configFactory("snmp");
@@ -334,6 +335,174 @@ TEST(CrossedNames, WhatAReactorOfAReplacementHoldsBackLeavesTheKeyToThePeer) {
   EXPECT_TRUE(ends.replica->isOpen()) << ends.replica->lastError();
 }
 
+/// What a reactor of the replica does as a replacement deletes its member: it raises, having put
+/// one of its own back or not, and raises again as the peer's member is made, or not.
+struct RaisesAtTheReplacement {
+  enum Answer { raises, raisesTwice, putsBackAndRaises };
+
+  void react(bool present, auto putBack) {
+    if (present) {
+      if (answer == raisesTwice && done) {
+        answer = raises;
+        Kiv::throwRangeException("no");
+      }
+    } else if (!std::exchange(done, true)) {
+      if (answer == putsBackAndRaises) {
+        putBack();
+      }
+      Kiv::throwRangeException("no");
+    }
+  }
+
+  Answer answer = raises;
+  bool done = false;
+};
+
+// The writer makes its member anew in one announcement, which replaces the replica's, and a
+// reactor of the deletion there raises: the replacement ends all the same, the frame is refused
+// and the ends are in step, with the writer's member or the one that the reactor put back.
+// Before, the raise left the key empty at the replica, and the writer's member out of its reach.
+TEST(CrossedNames, AReplacementEndsWhateverAReactorOfItsDeletionRaises) {
+  struct Configurations : Snmp::Config::Notifiee, RaisesAtTheReplacement {
+    void onNotificationConfig(Kiv::Name name) override {
+      auto& config = const_cast<Snmp::Config&>(*notifier());
+      if (name == Kiv::Name("n")) {
+        react(config.notificationConfig(name) != nullptr,
+              [&] { config.notificationConfigIs(name, "the reactor's"); });
+      }
+    }
+    void onNotificationException(AttributeId) override { throw; }
+  };
+  struct Notifications : Snmp::NotificationConfig::Notifiee, RaisesAtTheReplacement {
+    void onNotification(Kiv::Name name) override {
+      auto& config = const_cast<Snmp::NotificationConfig&>(*notifier());
+      react(config.notification(name) != nullptr,
+            [&] { config.notificationIs(name, "the reactor's"); });
+    }
+    void onNotification() override {}
+    void onNotificationException(AttributeId) override { throw; }
+  };
+  using Answer = RaisesAtTheReplacement::Answer;
+  for (Answer const answer : {Answer::raises, Answer::raisesTwice, Answer::putsBackAndRaises}) {
+    // A configuration, alone or under the writer's markers, or a notification inside one under
+    // the markers of the configurations, where what the reactor puts back is held back.
+    for (int const framing : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "answer " << answer << ", framing " << framing);
+      Ends ends;
+      ends.source->notificationConfigIs("n", "before")->notificationIs("s", "before");
+      ends.settle();
+      auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+      auto const configurations = Kiv::make<Configurations>();
+      auto const notifications = Kiv::make<Notifications>();
+      RaisesAtTheReplacement& reactor =
+          framing == 2 ? static_cast<RaisesAtTheReplacement&>(*notifications) : *configurations;
+      reactor.answer = answer;
+      if (framing == 2) {
+        notifications->notifierIs(ends.replicaRoot->notificationConfig("n"));
+        notifications->isRegisteredNotifieeIs(true);
+      } else {
+        configurations->notifierIs(ends.replicaRoot);
+        configurations->isRegisteredNotifieeIs(true);
+      }
+      if (framing != 0) {
+        writers.sendTransactionMarker(notificationConfig, Marker::open, 0);
+      }
+      ends.losesDeletions = true;
+      if (framing == 2) {
+        ends.source->notificationConfig("n")->notificationDel("s");
+        ends.source->notificationConfig("n")->notificationIs("s", "the writer's");
+      } else {
+        ends.source->notificationConfigDel("n");
+        ends.source->notificationConfigIs("n", "the writer's");
+      }
+      ends.settle();
+      ends.losesDeletions = false;
+      if (framing != 0) {
+        ends.source->notificationConfigNotify("b");
+        ends.source->notificationConfigNotify("n");
+        writers.sendTransactionMarker(notificationConfig, Marker::close, 0);
+      }
+      ends.settle();
+      configurations->notifierIs(nullptr);
+      notifications->notifierIs(nullptr);
+      ASSERT_TRUE(reactor.done) << "nothing was replaced";
+      auto const replicas = ends.replicaRoot->notificationConfig("n");
+      if (!replicas) {
+        ADD_FAILURE() << "the replica has no configuration";
+        continue;
+      }
+      bool const putsBack = answer == Answer::putsBackAndRaises;
+      auto const kept = framing == 2 ? replicas->notification("s") : nullptr;
+      EXPECT_EQ(std::string(framing != 2 ? replicas->description().view()
+                            : kept       ? kept->description().view()
+                                         : "none"),
+                putsBack ? "the reactor's" : "the writer's");
+      // The key is the replica's where the reactor put a member back. What followed the writer's
+      // announcement under its member's identifier then meets nothing, or, inside the markers of
+      // the configurations, the reactor's member waits for their close, and is refused once.
+      Kiv::U64 const unknown = putsBack && framing != 2 ? 6 : 0;
+      Kiv::U64 const refused = putsBack && framing == 2 ? 2 : 1;
+      ends.expectBothReach(
+          [&](Snmp::Config& config, std::string const& value) {
+            if (framing == 2) {
+              auto const n = config.notificationConfig("n");
+              auto const s = n->notification("s");
+              (s ? s : n->notificationIs("s", "the writer's"))
+                  ->enabledIs(value == "from the writer" ? Snmp::notifEnabled
+                                                         : Snmp::notifDisabled);
+            } else {
+              config.notificationConfig("n")->stripIs(value);
+            }
+          },
+          unknown, refused);
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+    }
+  }
+}
+
+// A reactor of a member that the writer makes raises that its name is in use, having deleted the
+// member or not. That is the reactor's failure, and refuses the frame, not a replacement of the
+// replica's member. Before, the replica took it for one: it deleted the member that it had just
+// made and made it again, refusing nothing, or, where the reactor had deleted it, read a member
+// that was no longer there.
+TEST(CrossedNames, ANameInUseThatAReactorRaisesIsNoReplacement) {
+  struct RaisesNameInUse : Snmp::Config::Notifiee {
+    void onNotificationConfig(Kiv::Name name) override {
+      auto& config = const_cast<Snmp::Config&>(*notifier());
+      if (config.notificationConfig(name) && !std::exchange(done, true)) {
+        if (deletes) {
+          config.notificationConfigDel(name);
+        }
+        Kiv::throwNameInUseException("the reactor's");
+      }
+    }
+    void onNotificationException(AttributeId) override { throw; }
+    bool deletes = false;
+    bool done = false;
+  };
+  for (bool const deletes : {false, true}) {
+    SCOPED_TRACE(deletes ? "deleted" : "kept");
+    Ends ends;
+    auto const reactor = Kiv::make<RaisesNameInUse>();
+    reactor->deletes = deletes;
+    reactor->notifierIs(ends.replicaRoot);
+    reactor->isRegisteredNotifieeIs(true);
+    ends.source->notificationConfigIs("n", "the writer's");
+    ends.settle();
+    reactor->notifierIs(nullptr);
+    EXPECT_TRUE(reactor->done);
+    EXPECT_EQ(ends.source->notificationConfig("n") != nullptr, !deletes);
+    // Where the reactor deleted it, what followed the writer's announcement meets nothing.
+    constexpr Kiv::U64 framesOfTheWritersMember = 6;
+    ends.expectBothReach(
+        [](Snmp::Config& config, std::string const& value) {
+          config.notificationConfigIs("n", "the writer's")->stripIs(value);
+        },
+        deletes ? framesOfTheWritersMember : 0, 1);
+    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+  }
+}
+
 // The replica makes its member anew while the writer makes it anew in one announcement, with
 // another description: the two cross. The replica's removal deletes the writer's member at the
 // writer, whose identifier names nothing there from then on. The replica replaces its member with
@@ -380,26 +549,43 @@ TEST(CrossedNames, AMemberPutBackAsThePeersAnnouncementCrossesARemovalKeepsItsOw
 // new member as well, so each end's writes reach the other. Where the two were made with other
 // descriptions, each end keeps the other's. Before, the writer's identifier named nothing there
 // once the removal had been applied, and every write of the replica's went nowhere.
+//
+// A reactor at the writer that raises as the replica's removal and new member reach it leaves the
+// same, with those two frames refused. Before, the raise at the new member left it without the
+// writer's identifier, and the replica's writes went nowhere.
 TEST(CrossedNames, AMemberMadeAnewAtBothEndsAtOnceIsReachedUnderEitherName) {
-  for (char const* const description : {"the writer's", "the replica's"}) {
-    SCOPED_TRACE(description);
-    Ends ends;
-    ends.replicaRoot->notificationConfigIs("n", "before");
-    ends.settle();
-    ends.replicaRoot->notificationConfigDel("n");
-    ends.replicaRoot->notificationConfigIs("n", description);
-    {
-      auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
-      Kiv::ScopedFlag const merged(writers.kiv_bitSet(), Kiv::ReactorFlags::applyingReceived);
-      ends.source->notificationConfigDel("n");
+  struct Raises : Snmp::Config::Notifiee {
+    void onNotificationConfig(Kiv::Name) override { Kiv::throwRangeException("no"); }
+    void onNotificationException(AttributeId) override { throw; }
+  };
+  for (bool const raises : {false, true}) {
+    for (char const* const description : {"the writer's", "the replica's"}) {
+      SCOPED_TRACE(std::string(description) + (raises ? ", a reactor raises" : ""));
+      Ends ends;
+      ends.replicaRoot->notificationConfigIs("n", "before");
+      ends.settle();
+      ends.replicaRoot->notificationConfigDel("n");
+      ends.replicaRoot->notificationConfigIs("n", description);
+      {
+        auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+        Kiv::ScopedFlag const merged(writers.kiv_bitSet(), Kiv::ReactorFlags::applyingReceived);
+        ends.source->notificationConfigDel("n");
+      }
+      ends.source->notificationConfigIs("n", "the writer's");
+      auto const reactor = Kiv::make<Raises>();
+      reactor->notifierIs(raises ? ends.source : nullptr);
+      reactor->isRegisteredNotifieeIs(raises);
+      ends.settle();
+      reactor->notifierIs(nullptr);
+      EXPECT_EQ(ends.replicaRoot->notificationConfig("n")->description(), "the writer's");
+      EXPECT_EQ(ends.source->notificationConfig("n")->description(), description);
+      EXPECT_EQ(ends.writer->refusedMessages(), raises ? 2U : 0U);
+      ends.expectBothReach(
+          [](Snmp::Config& config, std::string const& value) {
+            config.notificationConfig("n")->stripIs(value);
+          },
+          0, 0, raises ? 2 : 0);
     }
-    ends.source->notificationConfigIs("n", "the writer's");
-    ends.settle();
-    EXPECT_EQ(ends.replicaRoot->notificationConfig("n")->description(), "the writer's");
-    EXPECT_EQ(ends.source->notificationConfig("n")->description(), description);
-    ends.expectBothReach([](Snmp::Config& config, std::string const& value) {
-      config.notificationConfig("n")->stripIs(value);
-    });
   }
 }
 
