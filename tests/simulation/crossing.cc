@@ -42,6 +42,7 @@ std::vector<Kiv::AttributeId> collectionsOfConfig() {
 
 Crossing::Crossing(std::uint64_t seed, CrossingReached& reached, bool peerForms)
     : random_(seed),
+      raises_(~seed),
       reached_(reached),
       peerForms_(peerForms),
       values_(random_),
@@ -513,13 +514,14 @@ void Crossing::react() {
     return;
   }
   Kiv::ScopedValue const noChainReaction(isReacting_, true);
-  if (frameCloses_ && frame_ != 0 && reactorsRaise_ && random_.oneIn(6)) {
-    ++reached_.raises;
-    hasRaised_ = true;
-    Kiv::throwRangeException("a reactor objects to what the sweep does");
-  }
   // Sweeps are where a reactor's change is this end's own although the member is in doubt.
   bool const sweeps = frameCloses_ && frame_ != 0;
+  // What the peer's frame does is done all the same, and the frame is refused.
+  if (frame_ != 0 && reactorsRaise_ && (sweeps ? random_.oneIn(6) : raises_.oneIn(12))) {
+    ++reached_.raises;
+    hasRaised_ = true;
+    Kiv::throwRangeException("a reactor objects to what the peer's frame does");
+  }
   if (std::optional<std::string> const stale = sweeps ? pickStale() : std::nullopt;
       stale && random_.oneIn(3)) {
     write(true, *stale);

@@ -217,6 +217,9 @@ class Crossing {
   std::string receiptText(Write const& write) const;
 
   Random random_;
+  // Whether a reactor raises at a frame that closes nothing: drawn apart, so that every other draw
+  // of a seed stays as it was before reactors raised there.
+  Random raises_;
   CrossingReached& reached_;
   bool const peerForms_;
   bool const traces_ = std::getenv("SIMULATION_TRACE") != nullptr;
