@@ -577,7 +577,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     settled(adapter, key);  // once: what reactors do from here on is this end's own
     // What a reactor raises once the key has changed is raised when everything here is done, as
     // the frame is refused: the names of whatever is at the key are filed all the same. A raise
-    // that leaves nothing at the key stands at once, since nothing is left to file.
+    // that leaves nothing new at the key stands at once, since nothing is left to file.
     std::exception_ptr failure;
     try {
       Kiv::Expect const guard(Kiv::Exception::nameInUseId);
@@ -585,7 +585,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       findOrCreate();
     } catch (Kiv::NameInUseException const&) {
       if (!existing || Attr::map(owner)[key] != existing) {
-        keepIfMade(owner, key, failure);  // a reactor's, of the member made
+        keepIfMade(owner, key, existing, failure);  // a reactor's, of the member made
       } else if (!replace(adapter, message.demuxer, owner, key, memberId, findOrCreate, failure)) {
         if (failure) {
           std::rethrow_exception(failure);
@@ -593,7 +593,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
         return;
       }
     } catch (...) {
-      keepIfMade(owner, key, failure);
+      keepIfMade(owner, key, existing, failure);
     }
     if (Member const* const made =
             isNew && vacated != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
@@ -656,9 +656,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       return false;
     }
     try {
+      Kiv::MsgChannel::DeserializingEidAnchor const anchor(memberId, &owner);
       findOrCreate();
     } catch (...) {
-      keepIfMade(owner, key, failure);
+      keepIfMade(owner, key, nullptr, failure);
     }
     Member const* const made = Attr::map(owner)[key];
     if (Kiv::Ptr<StateAdapter> const its =
@@ -668,10 +669,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     return true;
   }
 
-  /// In a handler: keeps what was raised once the member under `key` had been made, for the caller
-  /// to raise once its work is done. A raise that left nothing there goes on at once.
-  static void keepIfMade(Owner const& owner, Key const& key, std::exception_ptr& failure) {
-    if (!Attr::map(owner)[key]) {
+  /// In a handler: keeps what was raised once a member had been made under `key` in place of
+  /// `before`, for the caller to raise once its work is done. A raise that left nothing new there
+  /// goes on at once.
+  static void keepIfMade(Owner const& owner, Key const& key, Member const* before,
+                         std::exception_ptr& failure) {
+    if (Member const* const there = Attr::map(owner)[key]; !there || there == before) {
       throw;
     }
     failure = failure ? failure : std::current_exception();

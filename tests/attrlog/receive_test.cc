@@ -196,14 +196,24 @@ TEST_F(Receive, AMemberAnnouncedWithAnotherDescriptionIsReplaced) {
   EXPECT_EQ(old->strip(), "");
 }
 
+// A member that is new here, and one made in place of this end's under its key. Before, a reactor
+// of the latter saw no identifier and no parent.
 TEST_F(Receive, AReactorCanTellWhichMemberIsBeingMadeForThePeer) {
   auto const* const constrainer = Kiv::MsgChannel::constrainer();
   std::pair<EntityId, Kiv::Entity*> seen;
   witness->then = [&] {
-    seen = {constrainer->deserializingEid(), constrainer->deserializingInParent()};
+    if (witness->told.back()[0] == '+') {
+      seen = {constrainer->deserializingEid(), constrainer->deserializingInParent()};
+    }
   };
   send({member(root, view, text("v"), other)});
   EXPECT_EQ(seen.first, other);
+  EXPECT_EQ(seen.second, config.ptr());
+  send({member(root, notificationConfig, text("link") + text("old"), {13})});
+  seen = {};
+  send({member(root, notificationConfig, text("link") + text("new"), {17})});
+  EXPECT_EQ(config->notificationConfig("link")->description(), "new");
+  EXPECT_EQ(seen.first, EntityId{17});
   EXPECT_EQ(seen.second, config.ptr());
   EXPECT_EQ(constrainer->deserializingInParent(), nullptr);
 }
