@@ -661,9 +661,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     } catch (...) {
       keepIfMade(owner, key, nullptr, failure);
     }
+    // Only the peer's member takes the name, not one that a reactor of its making has put in its
+    // place: what the peer says under that name is of the member that the reactor removed.
     Member const* const made = Attr::map(owner)[key];
-    if (Kiv::Ptr<StateAdapter> const its =
-            made ? adapter.memberAdapter(Attr::id, *made) : nullptr) {
+    if (Kiv::Ptr<StateAdapter> const its = made ? adapter.memberAdapter(Attr::id, *made) : nullptr;
+        its && its->entityId() == memberId) {
       demuxer.otherNameIs(*its, ours);
     }
     return true;

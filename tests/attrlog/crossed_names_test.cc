@@ -19,6 +19,7 @@ using Marker = Kiv::StreamAdapter::AttrTransactionType;
 constexpr AttributeId view = 270;
 constexpr AttributeId community = 274;
 constexpr AttributeId notificationConfig = 276;
+constexpr AttributeId notification = 261;  // of a notification configuration
 
 struct Ends : Support::Relay {
   Ends() {
@@ -585,6 +586,104 @@ TEST(CrossedNames, AMemberMadeAnewAtBothEndsAtOnceIsReachedUnderEitherName) {
             config.notificationConfig("n")->stripIs(value);
           },
           0, 0, raises ? 2 : 0);
+    }
+  }
+}
+
+// Both ends make a configuration at once with other descriptions, and each replaces its own with
+// the other's: the writer files its member under the replica's identifier, and sends under that a
+// string or an empty transmission of its notifications. At the replica a reactor, of the writer's
+// member as it is made or of the replica's as it is deleted, leaves the key to a member of its own
+// or to none. What the writer sent under either identifier is of a member that is gone here: it
+// meets nothing, and both ends end with what the reactor left. Before, a member that the reactor
+// made in place of the writer's took the replica's old identifier, and the writer's frames under
+// it landed there: a string that the replica alone then held, or a sweep of the reactor's own
+// notification.
+TEST(CrossedNames, WhatThePeerSendsOfAMemberThatAReactorReplacedMeetsNothing) {
+  struct Reactor : Snmp::Config::Notifiee {
+    void onNotificationConfig(Kiv::Name name) override {
+      auto& config = const_cast<Snmp::Config&>(*notifier());
+      auto const there = config.notificationConfig(name);
+      bool const isItsTurn = atCreation ? there && there->description() == "the writer's" : !there;
+      if (name == Kiv::Name("n") && isItsTurn && !std::exchange(done, true)) {
+        if (there) {
+          config.notificationConfigDel(name);
+        }
+        if (putBack) {
+          config.notificationConfigIs(name, putBack)->notificationIs("s", "the reactor's");
+        }
+      }
+    }
+    bool atCreation = true;
+    char const* putBack = nullptr;
+    bool done = false;
+  };
+  struct Word {
+    char const* what;
+    Kiv::U64 frames;
+    void (*send)(Snmp::NotificationConfig& member, Kiv::StreamAdapter& itsAdapter);
+  };
+  Word const words[] = {
+      {"a string", 1,
+       [](Snmp::NotificationConfig& member, Kiv::StreamAdapter&) {
+         member.stripIs("the writer's");
+       }},
+      {"an empty transmission of its notifications", 2,
+       [](Snmp::NotificationConfig&, Kiv::StreamAdapter& itsAdapter) {
+         itsAdapter.sendTransactionMarker(notification, Marker::open, 0);
+         itsAdapter.sendTransactionMarker(notification, Marker::close, 0);
+       }},
+  };
+  struct Row {
+    bool atCreation;
+    char const* putBack;
+  };
+  for (Word const& word : words) {
+    for (Row const row :
+         {Row{true, nullptr}, Row{true, "the reactor's"}, Row{true, "the writer's"},
+          Row{false, "the reactor's"}, Row{false, "the replica's"}, Row{false, "the writer's"}}) {
+      SCOPED_TRACE(std::string(word.what) +
+                   (row.atCreation ? ", as it is made, " : ", as it goes, ") +
+                   (row.putBack ? row.putBack : "nothing") + " put back");
+      Ends ends;
+      ends.holds = true;
+      ends.source->notificationConfigIs("n", "the writer's");
+      ends.replicaRoot->notificationConfigIs("n", "the replica's");
+      ends.settle();
+      auto const writers = ends.source->notificationConfig("n");
+      ASSERT_EQ(writers->description(), "the replica's");
+      word.send(*writers, *writers->kivNboAttrLogSa(ends.writer->out()));  // held
+      auto const reactor = Kiv::make<Reactor>();
+      reactor->atCreation = row.atCreation;
+      reactor->putBack = row.putBack;
+      reactor->notifierIs(ends.replicaRoot);
+      reactor->isRegisteredNotifieeIs(true);
+      // The replica takes the writer's member in while what it writes back is on its way, and
+      // what the writer sent under the replica's identifier arrives after that.
+      ends.stalls = true;
+      ends.release();
+      ends.settle();
+      ends.holds = false;
+      ends.settle();
+      ends.stalls = false;
+      ends.settle();
+      reactor->notifierIs(nullptr);
+      ASSERT_TRUE(reactor->done) << "the replica's member was not replaced";
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+      EXPECT_EQ(ends.replicaRoot->notificationConfig("n") != nullptr, row.putBack != nullptr);
+      // The announcement and attributes of the writer's member, and what followed under the
+      // replica's identifier.
+      Kiv::U64 const unknown = 6 + word.frames;
+      if (!row.putBack) {
+        ends.expectSound(unknown);
+        continue;
+      }
+      ends.expectBothReach(
+          [](Snmp::Config& config, std::string const& value) {
+            config.notificationConfig("n")->stripIs(value);
+          },
+          unknown);
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
     }
   }
 }
