@@ -43,6 +43,7 @@ std::vector<Kiv::AttributeId> collectionsOfConfig() {
 Crossing::Crossing(std::uint64_t seed, CrossingReached& reached, bool peerForms)
     : random_(seed),
       raises_(~seed),
+      remakes_(seed ^ 0x5bd1e995),
       reached_(reached),
       peerForms_(peerForms),
       values_(random_),
@@ -457,11 +458,15 @@ void Crossing::write(bool byReactor, std::string const& within) {
   std::optional<Plan> plan = within.empty()
                                  ? replicaWriter_.plan(*replica_, pickSpot())
                                  : replicaWriter_.planWithin(*replica_, within, pickSpot());
-  if (!plan) {
-    return;
+  if (plan) {
+    carryOut(std::move(*plan), byReactor);
   }
+}
+
+/// Makes the planned change and keeps it for the checks, unless it changed nothing.
+void Crossing::carryOut(Plan plan, bool byReactor) {
   Write made;
-  static_cast<Plan&>(made) = std::move(*plan);
+  static_cast<Plan&>(made) = std::move(plan);
   made.time = ++clock_;
   made.frame = frame_;
   made.byReactor = byReactor;
@@ -522,13 +527,29 @@ void Crossing::react() {
     hasRaised_ = true;
     Kiv::throwRangeException("a reactor objects to what the peer's frame does");
   }
-  if (std::optional<std::string> const stale = sweeps ? pickStale() : std::nullopt;
-      stale && random_.oneIn(3)) {
+  // As the peer's member is made, in place of this end's or not, this end may make it anew. A
+  // replacement tells first of the deletion of this end's, when there is nothing to make anew.
+  std::string const made = !frameAnnounces_.empty() && entityAt(*replica_, frameAnnounces_)
+                               ? std::exchange(frameAnnounces_, {})
+                               : std::string();
+  if (!made.empty() && remakes_.oneIn(4)) {
+    remake(made);
+  } else if (std::optional<std::string> const stale = sweeps ? pickStale() : std::nullopt;
+             stale && random_.oneIn(3)) {
     write(true, *stale);
   } else if (random_.oneIn(sweeps ? 2 : 5)) {
     write(true);
   } else if (wiresGetCut_ && random_.oneIn(40)) {
     cut(random_.below(2));
+  }
+}
+
+/// The replica's reactor makes the member at `path` anew, with other arguments.
+void Crossing::remake(std::string const& path) {
+  std::optional<Plan> plan = replicaWriter_.planAnew(*replica_, path, remakes_);
+  if (plan) {
+    ++reached_.remadeAsMade;
+    carryOut(std::move(*plan), true);
   }
 }
 

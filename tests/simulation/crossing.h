@@ -148,6 +148,8 @@ class Crossing {
   // The replica.
   /// Somewhere, or within the member at `within`.
   void write(bool byReactor, std::string const& within = {});
+  void carryOut(Plan plan, bool byReactor);
+  void remake(std::string const& path);
   std::optional<std::string> pickStale();
   void make(Write& write);
   void react();
@@ -220,6 +222,9 @@ class Crossing {
   // Whether a reactor raises at a frame that closes nothing: drawn apart, so that every other draw
   // of a seed stays as it was before reactors raised there.
   Random raises_;
+  // Whether a reactor makes anew the member that the peer's frame has just made, and with what:
+  // drawn apart as well.
+  Random remakes_;
   CrossingReached& reached_;
   bool const peerForms_;
   bool const traces_ = std::getenv("SIMULATION_TRACE") != nullptr;
@@ -266,6 +271,7 @@ class Crossing {
   Clock clock_ = 0;
   Clock frame_ = 0;  // the frame being applied, while the replica is serviced
   bool frameCloses_ = false;
+  std::string frameAnnounces_;  // the member that the frame announces, if any; taken by a reactor
   bool frameIsStray_ = false;
   unsigned changesBeforeStray_ = 0;
   bool isReacting_ = false;

@@ -89,6 +89,7 @@ void Crossing::delivered(Support::Frame const& frame, Kiv::U64 offset) {
   checkStrayClosing();  // of the frame before, which has been applied by now
   frame_ = ++clock_;
   frameCloses_ = false;
+  frameAnnounces_.clear();
   std::vector<Event> events = eventsOf(frame, frame_);
   traceFrame("replica", frame, offset, events);
   for (Event& event : events) {
@@ -100,6 +101,9 @@ void Crossing::delivered(Support::Frame const& frame, Kiv::U64 offset) {
     timeline_.add(std::move(event));
     Event const& added = timeline_.last();
     frameCloses_ = frameCloses_ || added.kind == Kind::closed;
+    if (added.kind == Kind::announced && added.entity != 0) {
+      frameAnnounces_ = added.path;
+    }
     if (added.isStray && !frameIsStray_) {
       // Reactors keep still, so that whatever changes now is the log's doing.
       frameIsStray_ = true;

@@ -109,6 +109,7 @@ void print(CrossingReached const& reached, bool peerForms) {
             << "\n  with members sent whole: " << reached.wholeResends
             << "\nchunks of the root's strings in a window: " << reached.stringsInWindows
             << "\nreactors that raised: " << reached.raises
+            << "\nmembers that a reactor made anew as a frame made them: " << reached.remadeAsMade
             << "\nconnections on which the replica may not write: " << reached.readOnlyConnections
             << "\ncuts in a window: " << reached.cutsInWindows
             << "\nclosings that the connection had not opened: " << reached.strayClosings << "\n";

@@ -33,6 +33,7 @@ struct CrossingReached {
   unsigned long long wholeResends = 0;
   unsigned long long stringsInWindows = 0;
   unsigned long long raises = 0;
+  unsigned long long remadeAsMade = 0;  ///< members that a reactor made anew as a frame made them
   unsigned long long readOnlyConnections = 0;
   unsigned long long cutsInWindows = 0;
   unsigned long long strayClosings = 0;

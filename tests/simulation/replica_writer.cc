@@ -237,13 +237,51 @@ std::optional<Plan> ReplicaWriter::planInCollection(typename Attr::Owner& owner,
       }
     }
   }
-  Place const member = place.into<Attr>(key);
   if constexpr (Attr::ofEntities) {
     auto* const there = const_cast<typename Attr::Type*>(Attr::map(owner)[key]);
     if (there && depth < deepest && !random_.oneIn(3)) {
-      return planIn(*there, where, member, depth + 1);
+      return planIn(*there, where, place.into<Attr>(key), depth + 1);
     }
   }
+  return planAt<Attr>(owner, place, key);
+}
+
+std::optional<Plan> ReplicaWriter::planAnew(Snmp::Config& root, std::string const& path,
+                                            Random& draws) {
+  Kiv::Entity* const member = entityAt(root, path);
+  Kiv::Entity* const owner = member ? member->parent().ptr() : nullptr;
+  std::optional<std::string> const ownerPath = owner ? pathWithin(root, *owner) : std::nullopt;
+  if (!ownerPath) {
+    return std::nullopt;
+  }
+  Place place{*ownerPath, {}, [ownerPath](Kiv::Entity const& tree) -> Kiv::Entity const* {
+                return ownerPath->empty() ? &tree : entityAt(tree, *ownerPath);
+              }};
+  for (Kiv::Entity const* level = owner; level != &root; level = level->parent().ptr()) {
+    place.chain.insert(place.chain.begin(), *stepTo(root, *level));
+  }
+  std::optional<Plan> planned;
+  Support::visitAsItsClass(*owner, [&]<class E>(E const& typed) {
+    Snmp::forEach(select(Snmp::allAttributes<E>(), isTheReplicas), [&]<class Attr>(Attr) {
+      if constexpr (Attr::shape == Snmp::Shape::collection) {
+        if constexpr (Attr::ofEntities) {
+          if (Attr::id == member->parentAttrId()) {
+            auto const& key = static_cast<typename Attr::Type const&>(*member).fwkKey();
+            planned = planAt<Attr>(const_cast<E&>(typed), place, key, &draws);
+          }
+        }
+      }
+    });
+  });
+  return planned;
+}
+
+/// A change of the member or value under `key` of the collection at `place`, or the member made
+/// anew with arguments drawn from `anew`.
+template <class Attr>
+Plan ReplicaWriter::planAt(typename Attr::Owner& owner, Place const& place,
+                           typename Attr::Key const& key, Random* anew) {
+  Place const member = place.into<Attr>(key);
   Plan plan{.spot = member.path, .chain = member.chain, .isMember = true};
   plan.probe = [findOwner = place.find, key](Kiv::Entity const& root) -> std::string {
     auto const* const holder = static_cast<typename Attr::Owner const*>(findOwner(root));
@@ -255,7 +293,7 @@ std::optional<Plan> ReplicaWriter::planInCollection(typename Attr::Owner& owner,
     }
   };
   if constexpr (Attr::ofEntities) {
-    planMembers<Attr>(plan, owner, key);
+    planMembers<Attr>(plan, owner, key, anew);
   } else {
     planValues<Attr>(plan, owner, key);
   }
@@ -264,15 +302,15 @@ std::optional<Plan> ReplicaWriter::planInCollection(typename Attr::Owner& owner,
 
 template <class Attr>
 void ReplicaWriter::planMembers(Plan& plan, typename Attr::Owner& owner,
-                                typename Attr::Key const& key) {
+                                typename Attr::Key const& key, Random* anew) {
   Kiv::Ptr<typename Attr::Owner> const held = &owner;
-  auto const make = [held, arguments = values_.argumentsFor<Attr>(random_, key)] {
+  auto const make = [held, arguments = values_.argumentsFor<Attr>(anew ? *anew : random_, key)] {
     std::apply([&](auto const&... each) { Attr::add(*held, each...); }, arguments);
   };
   if (!Attr::map(owner).contains(key)) {
     plan.what = "created";
     plan.make = make;
-  } else if (random_.oneIn(2)) {
+  } else if (!anew && random_.oneIn(2)) {
     plan.what = "deleted";
     plan.make = [held, key] { Attr::del(*held, key); };
   } else {

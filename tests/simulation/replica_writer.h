@@ -48,6 +48,8 @@ class ReplicaWriter {
   std::optional<Plan> plan(Snmp::Config& root, Random where);
   /// The same within `member`, a member of `root`'s tree at `path`.
   std::optional<Plan> planWithin(Snmp::Config& root, std::string const& path, Random where);
+  /// The member at `path` made anew, with arguments drawn from `draws`; none if it is not there.
+  std::optional<Plan> planAnew(Snmp::Config& root, std::string const& path, Random& draws);
 
   /// What `probe` gives for a string: short ones as they are, long ones by length and hash.
   static std::string described(Kiv::String8 const& value);
@@ -71,7 +73,11 @@ class ReplicaWriter {
   std::optional<Plan> planInCollection(typename Attr::Owner& owner, Random& where,
                                        Place const& place, unsigned depth);
   template <class Attr>
-  void planMembers(Plan& plan, typename Attr::Owner& owner, typename Attr::Key const& key);
+  Plan planAt(typename Attr::Owner& owner, Place const& place, typename Attr::Key const& key,
+              Random* anew = nullptr);
+  template <class Attr>
+  void planMembers(Plan& plan, typename Attr::Owner& owner, typename Attr::Key const& key,
+                   Random* anew = nullptr);
   template <class Attr>
   void planValues(Plan& plan, typename Attr::Owner& owner, typename Attr::Key const& key);
 
