@@ -522,7 +522,8 @@ void Crossing::react() {
   // Sweeps are where a reactor's change is this end's own although the member is in doubt.
   bool const sweeps = frameCloses_ && frame_ != 0;
   // What the peer's frame does is done all the same, and the frame is refused.
-  if (frame_ != 0 && reactorsRaise_ && (sweeps ? random_.oneIn(6) : raises_.oneIn(12))) {
+  if (frame_ != 0 && reactorsRaise_ &&
+      (sweeps ? random_.oneIn(6) : !reactsAsPinned_ && raises_.oneIn(12))) {
     ++reached_.raises;
     hasRaised_ = true;
     Kiv::throwRangeException("a reactor objects to what the peer's frame does");
@@ -532,7 +533,7 @@ void Crossing::react() {
   std::string const made = !frameAnnounces_.empty() && entityAt(*replica_, frameAnnounces_)
                                ? std::exchange(frameAnnounces_, {})
                                : std::string();
-  if (!made.empty() && remakes_.oneIn(4)) {
+  if (!made.empty() && !reactsAsPinned_ && remakes_.oneIn(4)) {
     remake(made);
   } else if (std::optional<std::string> const stale = sweeps ? pickStale() : std::nullopt;
              stale && random_.oneIn(3)) {

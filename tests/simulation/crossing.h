@@ -229,6 +229,9 @@ class Crossing {
   bool const peerForms_;
   bool const traces_ = std::getenv("SIMULATION_TRACE") != nullptr;
   bool const tracesWire_ = std::getenv("SIMULATION_WIRE") != nullptr;  // each frame, as it goes on
+  // With SIMULATION_AS_PINNED set, reactors raise only during sweeps and make nothing anew, as they
+  // did when the seeds that CI runs on their own were found: those seeds then run as they failed.
+  bool const reactsAsPinned_ = std::getenv("SIMULATION_AS_PINNED") != nullptr;
   Values values_;
   History history_;
   Reached writersReached_;  // the replication storm's counts, which say nothing here

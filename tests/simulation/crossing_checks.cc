@@ -94,6 +94,10 @@ std::optional<std::string> Crossing::judge(Write const& write) {
           diverged_, [&](auto const& apart) { return isAtOrUnder(write.spot, apart.first); })) {
     // What it is in was kept apart, so it was not sent by itself; but it may take that along.
     setApartWhatItTookAlong(write);
+    if (write.refused) {
+      // Its own spot stays apart too, once what it is in has come together again.
+      diverged_[write.spot] = write.time;
+    }
     return std::nullopt;
   }
   bool const stands =
