@@ -545,7 +545,7 @@ void Crossing::react() {
   }
 }
 
-/// The replica's reactor makes the member at `path` anew, with other arguments.
+/// The replica's reactor makes the member at `path` anew, with arguments drawn afresh.
 void Crossing::remake(std::string const& path) {
   std::optional<Plan> plan = replicaWriter_.planAnew(*replica_, path, remakes_);
   if (plan) {
