@@ -68,7 +68,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       }
     }
     if (verdict == Verdict::send) {
-      send(adapter, memberKey, static_cast<T const*>(content));
+      send(adapter, memberKey, static_cast<T const*>(content), departure.names);
     }
     if constexpr (Attr::ofEntities) {
       // What the leaving member cut short was given up, as its removal follows: while that is
@@ -216,10 +216,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       givenUp->named.reset();
       givenUp->listsDoubt = true;
     }
-    if constexpr (Attr::ofEntities) {
-      adapter.heldBackRemovalsEnd<Key>(position());
-      reweighInMembers(adapter);  // what it held back inside them, as they were in doubt
-    }
+    heldBackRemovalsReweigh(adapter);  // here, and inside the members, as they were in doubt
   }
 
   void heldBackRemovalsReweigh(StateAdapter& adapter) const override {
@@ -238,10 +235,10 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
-  void collectOwedNames(StateAdapter const& adapter, std::vector<Kiv::EntityId>& into,
-                        Kiv::StreamAdapter::OwedRemovals which) const override {
+  void collectHeldBackNames(StateAdapter const& adapter,
+                            std::vector<Kiv::EntityId>& into) const override {
     if constexpr (Attr::ofEntities) {
-      adapter.collectOwedNames<Key>(position(), into, which);
+      adapter.collectHeldBackNames<Key>(position(), into);
     }
   }
 
@@ -410,7 +407,6 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
           held.names = names;
           held.isHeldBack = true;
           adapter.removalIsOwed(position(), memberKey, held);
-          demuxer->withheldIs(names);
         }
         return verdict;
       }
@@ -434,24 +430,33 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   /// end had to tell of it is due any more, and no removal there is owed. Called before the change
   /// is applied, so that whatever reactors change in answer is this end's own again. With
   /// `peerRemovedIt`, the peer has removed the member there.
-  void settled(StateAdapter& adapter, Key const& key, bool peerRemovedIt = false) const noexcept {
+  /// Gives the names of a removal that waited there and now does not go.
+  Kiv::NboAttrLog::MemberNames settled(StateAdapter& adapter, Key const& key,
+                                       bool peerRemovedIt = false) const noexcept {
     if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
     }
     if constexpr (Attr::ofEntities) {
-      adapter.removalIsOwedNoMore(position(), key, peerRemovedIt);
+      return adapter.removalIsOwedNoMore(position(), key, peerRemovedIt);
+    } else {
+      return {};
     }
   }
 
-  /// Writes the state of `key`, or marks the key in the flow-out.
-  void send(StateAdapter& adapter, Key const& key, T const* content) const {
+  /// Writes the state of `key`, or marks the key in the flow-out. For a member that has just left,
+  /// `departed` are its names, which have departed as its removal was decided.
+  void send(StateAdapter& adapter, Key const& key, T const* content,
+            Kiv::NboAttrLog::MemberNames departed = {}) const {
     if (!adapter.mayWriteNow(Attr::id) || !write(adapter, key, content)) {
       adapter.flowRecordFor(Attr::id).keyIsDirty(position(), key);
       if (Attr::ofEntities && (!content || adapter.owesRemoval(position(), key))) {
-        // A removal waits; its names have departed already. One that the peer's transmission
-        // held back goes now before the member made here, so its names depart with it: the peer
-        // that names the key under them has not heard of it, and puts back nothing here.
-        adapter.removalIsOwed(position(), key, {});
+        // A removal waits, with the names that have departed, should the peer's word on the key
+        // come first and the removal not go. One that the peer's transmission held back goes now
+        // before the member made here, so its names depart with it: the peer that names the key
+        // under them has not heard of it, and puts back nothing here.
+        StateAdapter::OwedRemoval waits;
+        waits.names = departed;
+        adapter.removalIsOwed(position(), key, waits);
       }
     } else if (FlowRecord* const flow = adapter.flowRecord()) {
       flow->keyIsClean(position(), key);
@@ -574,7 +579,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       named(adapter, key);  // first: reactors that answer it find the key named
       std::apply(add, arguments);
     };
-    settled(adapter, key);  // once: what reactors do from here on is this end's own
+    // Once: what reactors do from here on is this end's own. A removal of this end's member that
+    // waited there does not go now, and the peer may take the member that it announces for that
+    // one, as where both ends announce a member at once: it then answers to that one's name too.
+    Kiv::NboAttrLog::MemberNames const undone = settled(adapter, key);
+    Kiv::EntityId const ours = message.demuxer.isIssuedHere(undone.filed)   ? undone.filed
+                               : message.demuxer.isIssuedHere(undone.other) ? undone.other
+                                                                            : Kiv::EntityId::none();
     // What a reactor raises once the key has changed is raised when everything here is done, as
     // the frame is refused: the names of whatever is at the key are filed all the same. A raise
     // that leaves nothing new at the key stands at once, since nothing is left to file.
@@ -595,14 +606,15 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     } catch (...) {
       keepIfMade(owner, key, existing, failure);
     }
+    // This end's announcement of the member that the peer removed there may have crossed the
+    // removal: the peer then files this one under that one's name. Only the peer's member takes
+    // it, not one that a reactor of its making has put in its place.
+    Kiv::EntityId const earlierName = isNew && vacated != Kiv::EntityId::none() ? vacated : ours;
     if (Member const* const made =
-            isNew && vacated != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
-      // This end's announcement of the member that the peer removed there may have crossed the
-      // removal: the peer then files this one under that one's name. Only the peer's member takes
-      // it, not one that a reactor of its making has put in its place.
+            earlierName != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
       Kiv::Ptr<StateAdapter> const its = adapter.memberAdapter(Attr::id, *made);
       if (its && its->entityId() == memberId && its->names().other == Kiv::EntityId::none()) {
-        message.demuxer.otherNameIs(*its, vacated);
+        message.demuxer.otherNameIs(*its, earlierName);
       }
     }
     if (adapter.has(Flag::applyingReceived)) {

@@ -101,12 +101,14 @@ class CollectionReplicator : public Replicator {
   /// It closes: those still in doubt are deleted, whatever a deletion raises. Gives the first
   /// failure, once every member has been looked at.
   virtual std::exception_ptr sweepMembers(StateAdapter& adapter) const = 0;
-  /// It is over, closed or given up: see `StateAdapter::heldBackRemovalsEnd`. Given up, the keys
-  /// still in doubt stay so, and no others.
+  /// It is over, closed or given up, and what it held back is weighed again: see
+  /// `StateAdapter::heldBackRemovalsReweigh`. Given up, the keys still in doubt stay so, and no
+  /// others.
   virtual void transmissionEnds(StateAdapter& adapter,
                                 Kiv::NboAttrLog::Transmission::Collection* givenUp) const = 0;
-  /// A transmission that may have held removals back inside `adapter`'s entity has ended: see
-  /// `StateAdapter::heldBackRemovalsReweigh`. For this collection and its members, at every depth.
+  /// A transmission that may have held removals back here or inside `adapter`'s entity has ended:
+  /// see `StateAdapter::heldBackRemovalsReweigh`. For this collection and its members, at every
+  /// depth.
   virtual void heldBackRemovalsReweigh(StateAdapter& adapter) const = 0;
   /// Whether each removal that `adapter` holds back under this collection lies under an open
   /// transmission: see `Kiv::StreamAdapter::holdsBackOnlyWhatIsOpen`.
@@ -123,9 +125,9 @@ class CollectionReplicator : public Replicator {
   virtual void detachMembers(StateAdapter& adapter) const = 0;
   /// Gives each member entity an adapter unless it has one.
   virtual void attachMembers(StateAdapter& adapter) const = 0;
-  /// Adds the names of the members whose removal `adapter` owes under this collection, of `which`.
-  virtual void collectOwedNames(StateAdapter const& adapter, std::vector<Kiv::EntityId>& into,
-                                Kiv::StreamAdapter::OwedRemovals which) const = 0;
+  /// Adds the names of the members whose removal `adapter` holds back under this collection.
+  virtual void collectHeldBackNames(StateAdapter const& adapter,
+                                    std::vector<Kiv::EntityId>& into) const = 0;
   /// The class of those adapters; null for a collection of values.
   virtual AdapterClass const* memberClass() const = 0;
 

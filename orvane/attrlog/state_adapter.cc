@@ -61,21 +61,15 @@ void StateAdapter::doRemountSelf(Ptr<Out> const& out) {
 }
 
 void StateAdapter::leavingLog(Kiv::NboAttrLog::Demuxer& demuxer) noexcept {
-  // What it owed goes with it, and the peer on another log learns the state afresh: the names
-  // withheld for those removals are nobody's now.
+  // What it owed goes with it, and the peer on another log learns the state afresh.
   if (!records_) {
     return;
   }
-  std::vector<Kiv::EntityId> owed;
   std::vector<Kiv::EntityId> heldBack;
   try {
-    collectOwedNames(owed, OwedRemovals::all);
-    collectOwedNames(heldBack, OwedRemovals::heldBack);
+    collectHeldBackNames(heldBack);
   } catch (...) {
-    demuxer.failWithCurrentException();  // which forgets every name, and the count
-  }
-  for (Kiv::EntityId const name : owed) {
-    demuxer.releasedIs({name, {}});
+    demuxer.failWithCurrentException();  // which forgets the count
   }
   if (demuxer.isOpen()) {
     demuxer.heldBackRemovalsDec(static_cast<Kiv::U32>(heldBack.size() / 2));  // two names each
@@ -231,9 +225,9 @@ bool StateAdapter::announceMember(AttributeId id, Kiv::Entity& member) {
   });
 }
 
-void StateAdapter::collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
+void StateAdapter::collectHeldBackNames(std::vector<Kiv::EntityId>& into) const {
   for (CollectionReplicator const* const collection : class_.memberCollections) {
-    collection->collectOwedNames(*this, into, which);
+    collection->collectHeldBackNames(*this, into);
   }
 }
 

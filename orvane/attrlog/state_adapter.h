@@ -86,12 +86,13 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// transmission `isHeldBack`. Should another member be told of there first, the removal goes
   /// before it, so that the peer does not take the new member for the one that it knew.
   ///
-  /// The record lives on the owner's adapter. A removal that waits ends when it is written; one
-  /// that is held back was refused, and ends when the peer names the key again or when the
-  /// transmission ends, closed or given up: what the peer then says of the member cannot be this
-  /// end's business any more, and a member made there later is announced as any. A removal that
-  /// this end makes there meanwhile, and that is not held back, makes it wait instead. Every one
-  /// ends when the adapter leaves its log. So the record follows the model, not the history.
+  /// The record lives on the owner's adapter. A removal that waits ends when it is written, or
+  /// when the peer's word on the key comes first; its names departed as it was decided, and in
+  /// the second case they come back to the peer. One that is held back was refused, and its names
+  /// never departed: it ends when the peer names the key again, or when nothing that the peer
+  /// still has open can name it, and a member made there later is announced as any. A removal
+  /// that this end makes there meanwhile, and that is not held back, makes it wait instead. Every
+  /// one ends when the adapter leaves its log. So the record follows the model, not the history.
   struct OwedRemoval {
     Kiv::NboAttrLog::MemberNames names;
     bool isHeldBack = false;
@@ -114,15 +115,12 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       if (isDueNow && demuxer) {
         demuxer->makeRoomForDeparture();  // before anything changes
       }
-      // Refused until now, it goes with this one: the names that it withheld depart, as those of
-      // any removal that goes, and a naming under them crosses it. Then it is a waiting removal
-      // like any other, whose names have departed already.
-      Kiv::NboAttrLog::MemberNames const departing =
-          isDueNow ? std::exchange(kept.names, {}) : Kiv::NboAttrLog::MemberNames{};
+      // Refused until now, it goes with this one: its names depart, as those of any removal that
+      // goes, and a naming under them crosses it. Then it is a waiting removal like any other.
       kept.isHeldBack = kept.isHeldBack && owed.isHeldBack;
       keys.store(earlier, key, kept);
       if (isDueNow && demuxer) {
-        demuxer->departedIs(departing);
+        demuxer->departedIs(kept.names);
         demuxer->heldBackRemovalsDec();
       }
     } else {
@@ -195,17 +193,26 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   void forgetVacated() noexcept override;
 
   /// The peer has told of a member there, which this end holds as the peer does, or its
-  /// transmission that held the removal back is over: nothing is owed. Unless the peer has removed
-  /// the member itself, it may hold it yet, as one that this end's announcement made there after
-  /// its own had left: what this end's leaving member had cut short is closed there.
+  /// transmission that held the removal back is over: nothing is owed. The removal never went, so
+  /// its names are the peer's to name, as they were. Unless the peer has removed the member
+  /// itself, it may hold it yet, as one that this end's announcement made there after its own had
+  /// left: what this end's leaving member had cut short is closed there. Gives the names of a
+  /// removal that waited, which had departed.
   template <class Key>
-  void removalIsOwedNoMore(int position, Key const& key, bool peerRemovedIt = false) noexcept {
-    if (auto const owed = owedRemoval(position, key); owed && streamDemuxer()) {
-      streamDemuxer()->releasedIs(owed->names);
-      if (!peerRemovedIt) {
-        closeCutShort(owed->cutShort, owed->cutShortUnder);
-      }
+  Kiv::NboAttrLog::MemberNames removalIsOwedNoMore(int position, Key const& key,
+                                                   bool peerRemovedIt = false) noexcept {
+    auto const owed = owedRemoval(position, key);
+    if (!owed || !streamDemuxer()) {
+      return {};
     }
+    if (!peerRemovedIt) {
+      closeCutShort(owed->cutShort, owed->cutShortUnder);
+    }
+    if (owed->isHeldBack) {
+      return {};
+    }
+    streamDemuxer()->departureUndoneIs(owed->names);
+    return owed->names;
   }
   /// The removal of the member that has left under `key` is owed: `departure` tells what its
   /// leaving cut short, for the record of it.
@@ -220,23 +227,14 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
       keys->store(owed, key, kept);
     }
   }
-  /// The transmission of the collection at `position` that held removals back is over: each one
-  /// ends.
-  template <class Key>
-  void heldBackRemovalsEnd(int position) {
-    heldBackRemovalsEndWhere<Key>(position, [](Key const&) { return true; });
-  }
-  /// A transmission of a collection above this adapter's entity has ended, or one of its own
-  /// that held removals inside a member. Each removal that the adapter holds back here and in its
+  /// A transmission of the peer's has ended or been given up: of a collection of this adapter's,
+  /// or of one above its entity. Each removal that the adapter holds back here and in its
   /// members, at every depth, is weighed again by the send decision, and ends unless what the
-  /// peer still has open holds it back.
+  /// peer still has open holds it back: an outer transmission that has not named the member, or
+  /// one given up that had not named the key.
   void heldBackRemovalsReweigh();
   template <class Key>
-  void heldBackRemovalsReweigh(CollectionReplicator const& collection) {
-    heldBackRemovalsEndWhere<Key>(collection.position(), [&](Key const& key) {
-      return doubtAbout(collection, &key).kind != Doubt::held;
-    });
-  }
+  void heldBackRemovalsReweigh(CollectionReplicator const& collection);
   bool holdsBackOnlyWhatIsOpen() const noexcept override;
   /// Whether this adapter holds back a removal under the collection at `position`.
   template <class Key>
@@ -253,16 +251,15 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// Whether the peer has a transmission open of a collection that holds this entity, or a
   /// member above it.
   bool liesUnderTransmission() const noexcept;
-  void collectOwedNames(std::vector<Kiv::EntityId>& into, OwedRemovals which) const override;
+  void collectHeldBackNames(std::vector<Kiv::EntityId>& into) const override;
   template <class Key>
-  void collectOwedNames(int position, std::vector<Kiv::EntityId>& into, OwedRemovals which) const {
+  void collectHeldBackNames(int position, std::vector<Kiv::EntityId>& into) const {
     if (auto const* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr) {
       for (auto const& owed : *keys) {
-        if (which == OwedRemovals::heldBack && !owed->value().isHeldBack) {
-          continue;
+        if (owed->value().isHeldBack) {
+          into.push_back(owed->value().names.filed);
+          into.push_back(owed->value().names.other);
         }
-        into.push_back(owed->value().names.filed);
-        into.push_back(owed->value().names.other);
       }
     }
   }
@@ -344,9 +341,6 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// the transmission whose close has made the member this end's, if it has.
   Verdict admitToLog(Replicator const& attribute, Doubt const* adopting, void const* key);
   Verdict adopt(Doubt const& doubt, void const* key);
-  /// Ends each removal held back under the collection at `position` of whose key `ends` holds.
-  template <class Key, class Ends>
-  void heldBackRemovalsEndWhere(int position, Ends ends);
   /// Tells the peer of this entity, which it does not know on this log, anew and whole.
   void announceAnew();
   /// The adapter of the entity's owner on the same log, and the collection that holds the entity.
@@ -389,20 +383,20 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   std::unique_ptr<Records> records_;
 };
 
-template <class Key, class Ends>
-void StateAdapter::heldBackRemovalsEndWhere(int position, Ends ends) {
-  auto* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr;
+template <class Key>
+void StateAdapter::heldBackRemovalsReweigh(CollectionReplicator const& collection) {
+  auto* const keys = records_ ? records_->owedRemovals.find<Key>(collection.position()) : nullptr;
   if (!keys) {
     return;
   }
   std::vector<Key> ended;
   for (auto const& owed : *keys) {
-    if (owed->value().isHeldBack && ends(owed->fwkKey())) {
+    if (owed->value().isHeldBack && doubtAbout(collection, &owed->fwkKey()).kind != Doubt::held) {
       ended.push_back(owed->fwkKey());
     }
   }
   for (Key const& key : ended) {
-    removalIsOwedNoMore(position, key);
+    removalIsOwedNoMore(collection.position(), key);
   }
 }
 

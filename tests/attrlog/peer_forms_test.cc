@@ -654,8 +654,8 @@ struct NamesOnArrival : Snmp::Config::Notifiee {
 // the close deletes another member, a reactor makes the member again and removes it, which makes
 // the removal due; its frames wait for room. The writer names the member as soon as it hears of
 // it, before the removal arrives. The naming crossed the removal, which goes: neither end keeps
-// the member, or both keep the one that the reactor made anew. Before, the removal's names stayed
-// withheld as if it were still held back: the naming put the member back here, with none of its
+// the member, or both keep the one that the reactor made anew. Before, the removal's names were
+// kept as if it were still held back: the naming put the member back here, with none of its
 // values, and the removal, and the member made anew, never went.
 void aRefusedRemovalMadeDueAtTheClose(Framing framing) {
   for (Member const& member : members) {

@@ -197,6 +197,9 @@ class Crossing {
   bool isTransmittedByBothAtOnce(Write const& write) const;
   /// Whether an announcement of `member` that the replica had sent before `opening` reached it
   /// reached the writer only after the writer had sent the opening.
+  /// Whether the writer named the member that `write` made or removed, or removed it, after the
+  /// write, by frames that crossed none of the replica's about it.
+  bool isNamedFreshlyAfter(Write const& write) const;
   bool isCrossedByAnnouncement(Event const& opening, std::string const& member,
                                unsigned connection) const;
   /// Whether the writer sent `event` before the write reached it, so that the two crossed.

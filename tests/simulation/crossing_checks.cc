@@ -111,6 +111,16 @@ std::optional<std::string> Crossing::judge(Write const& write) {
     if (!window && !write.mayNotWrite) {
       return "it was refused, though no transmission that could overrule it was open";
     }
+    // What was refused is kept only until the writer's word overrules it: a member that the
+    // writer names or removes afterwards is as the writer has it, at both ends. That takes knowing
+    // what crossed on the way, which the run keeps with `peerForms`.
+    if (peerForms_ && write.isMember && write.connection == serial_ && isNamedFreshlyAfter(write)) {
+      ++reached_.refusedThenNamed;
+      if (write.probe(*replica_) != write.probe(*source_)) {
+        return "it was refused, and the writer named the member afterwards, but the replica has " +
+               brief(write.probe(*replica_)) + ", the writer " + brief(write.probe(*source_));
+      }
+    }
     return std::nullopt;
   }
   if (write.connection != serial_) {
@@ -397,6 +407,23 @@ bool Crossing::isCrossedByAnnouncement(Event const& opening, std::string const& 
              return event.kind == Event::Kind::announced && event.path == member;
            });
   });
+}
+
+bool Crossing::isNamedFreshlyAfter(Write const& write) const {
+  std::vector<Event const*> const namings =
+      timeline_.namingsAfter(write.spot, write.connection, write.time);
+  // A naming that the writer sent before a frame of the replica's about the member reached it
+  // crossed that frame, and says nothing of what the writer holds now.
+  auto const crossesAFrameOfTheReplicas = [&](Event const* naming) {
+    return std::ranges::any_of(arrivals_, [&](Arrival const& arrival) {
+      return arrival.connection == write.connection && arrival.offset < naming->replicaHadSent &&
+             naming->sentAt < arrival.writerSent &&
+             std::ranges::any_of(arrival.events, [&](Event const& event) {
+               return isAtOrUnder(write.spot, event.path) || isAtOrUnder(event.path, write.spot);
+             });
+    });
+  };
+  return !namings.empty() && std::ranges::none_of(namings, crossesAFrameOfTheReplicas);
 }
 
 bool Crossing::crossed(Event const& event, Kiv::U64 receipt) const {

@@ -121,6 +121,8 @@ void print(CrossingReached const& reached, bool peerForms) {
             << "\nmembers under identifiers of the replica's range: " << reached.underReplicasRange
             << "\ntransmissions given up: " << reached.aborts
             << "\nwrites that the writer overwrote later: " << reached.overwrittenByWriter
+            << "\nrefused writes of members that the writer named afterwards: "
+            << reached.refusedThenNamed
             << "\ndifferences where the replica's opening crossed a member that the writer made: "
             << reached.crossedWritersMakes
             << "\nmembers announced at both ends at once under a name of the replica's range: "

@@ -25,6 +25,7 @@ struct CrossingReached {
   unsigned long long insideWindows = 0;
   unsigned long long duringSweeps = 0;
   unsigned long long refused = 0;
+  unsigned long long refusedThenNamed = 0;  ///< members that the writer named after the refusal
   unsigned long long crossed = 0;  ///< overruled, as the crossings that the docs name may be
   unsigned long long lostInCuts = 0;
   unsigned long long newConnections = 0;

@@ -69,6 +69,19 @@ bool Timeline::isNamed(std::string const& member, unsigned connection, Clock fro
   });
 }
 
+std::vector<Event const*> Timeline::namingsAfter(std::string const& member, unsigned connection,
+                                                 Clock time) const {
+  std::vector<Event const*> namings;
+  for (Event const& event : events_) {
+    bool const names =
+        event.kind == Kind::named || event.kind == Kind::removed || event.kind == Kind::announced;
+    if (names && event.connection == connection && event.path == member && event.time > time) {
+      namings.push_back(&event);
+    }
+  }
+  return namings;
+}
+
 Event const* Timeline::after(Kind kind, std::string const& path, unsigned connection,
                              Clock time) const {
   auto const found = std::ranges::find_if(events_, [&](Event const& event) {

@@ -71,6 +71,9 @@ class Timeline {
   /// Whether `member` was named, or removed, after `from`: by a frame before the one at `to`, or
   /// by that one.
   bool isNamed(std::string const& member, unsigned connection, Clock from, Clock to) const;
+  /// Every event after `time` that names `member`, removes it or announces it, in order.
+  std::vector<Event const*> namingsAfter(std::string const& member, unsigned connection,
+                                         Clock time) const;
   /// The first opening of `collection` after `time`, or null.
   Event const* openingAfter(std::string const& collection, unsigned connection, Clock time) const;
   /// The first value of an attribute at any depth below `path` after `time`, or null.

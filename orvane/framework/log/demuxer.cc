@@ -154,15 +154,6 @@ bool Demuxer::isIssuedHere(EntityId id) const noexcept {
   return isOfThisEndsRange(id) && ordinal(id) <= ordinal(lastEntityId_);
 }
 
-bool Demuxer::hasForgotten(EntityId id) const noexcept {
-  if (names_.size() == 0) {
-    return isIssuedHere(id) && !reactor(id);  // the common case, at the cost of a test
-  }
-  Names::State const state = names_.state(id);
-  return state == Names::State::departed ||
-         (isIssuedHere(id) && state != Names::State::withheld && !addressee(id));
-}
-
 void Demuxer::makeRoomForDeparture() {
   names_.reserve(2, mostAdapters_);
   departing_.reserve(departing_.size() + 1);
@@ -189,29 +180,15 @@ StreamAdapter::Departure Demuxer::takeDeparture(StreamAdapter const& owner) noex
 
 void Demuxer::departedIs(MemberNames names) noexcept {
   for (EntityId const name : {names.filed, names.other}) {
-    if (name == EntityId::none()) {
-      continue;
-    }
-    if (isIssuedHere(name)) {
-      names_.release(name);  // this end knows its own without keeping them
-    } else {
+    if (name != EntityId::none()) {
       names_.depart(name);
     }
   }
 }
 
-void Demuxer::withheldIs(MemberNames names) noexcept {
-  // The peer's identifiers need no record: one that names nothing is the peer's to use.
+void Demuxer::departureUndoneIs(MemberNames names) noexcept {
   for (EntityId const name : {names.filed, names.other}) {
-    if (name != EntityId::none() && isIssuedHere(name)) {
-      names_.withhold(name);
-    }
-  }
-}
-
-void Demuxer::releasedIs(MemberNames names) noexcept {
-  for (EntityId const name : {names.filed, names.other}) {
-    if (name != EntityId::none() && names_.state(name) != Names::State::other) {
+    if (names_.state(name) == Names::State::departed) {
       names_.release(name);
     }
   }

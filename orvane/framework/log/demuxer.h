@@ -83,10 +83,11 @@ class Demuxer : public PtrInterface {
     StreamAdapter* const adapter = reactor(id);
     return adapter || names_.size() == 0 ? adapter : addresseeByOtherName(id);
   }
-  /// Whether `id` named an entity here that has left since: the peer, which speaks of it, has yet
-  /// to hear of that. It is one that this end issued and let go of, unless its member's removal
-  /// is held back; or one of the peer's whose member this end removed and told the peer of.
-  bool hasForgotten(EntityId id) const noexcept;
+  /// Whether `id` named a member here whose removal this end has told the peer of since: the peer,
+  /// which speaks of it, has yet to hear of that. See `Names` for how long that is known.
+  bool hasForgotten(EntityId id) const noexcept {
+    return names_.size() != 0 && names_.state(id) == Names::State::departed;
+  }
   Names const& names() const noexcept { return names_; }
 
   // A member's names as it leaves its collection here. See `Names` for the states.
@@ -102,14 +103,13 @@ class Demuxer : public PtrInterface {
   StreamAdapter::Departure takeDeparture(StreamAdapter const& owner) noexcept;
   /// The peer is to hear that the member has gone: by a removal that this end has written or
   /// will write, or by a member of this end's that takes its place there. None of its names names
-  /// anything here from now on.
+  /// anything here from now on. A member that leaves without that, as where the peer's
+  /// transmission holds its removal back, needs no call: the peer may name it again, and that
+  /// makes it here.
   void departedIs(MemberNames names) noexcept;
-  /// Its removal is held back by the peer's transmission, which may still name it: that puts it
-  /// back.
-  void withheldIs(MemberNames names) noexcept;
-  /// Nothing that the peer says of it can matter any more: it has named the member again, or the
-  /// transmission that held the removal back is over without naming it.
-  void releasedIs(MemberNames names) noexcept;
+  /// The removal that `departedIs` was told of waited, and will not go: the peer's word on the
+  /// key came first. The peer may still hold the member under its names, and name it again.
+  void departureUndoneIs(MemberNames names) noexcept;
 
   /// The peer has removed a member of `owner`'s, which this end had announced under a name of its
   /// own: should the frame that follows announce the member made anew, and the peer file it under

@@ -55,11 +55,17 @@ void Demuxer::checkInvariants() const noexcept {
     // A removal is held back only while a transmission that may overrule it is open.
     check(adapter->holdsBackOnlyWhatIsOpen(), "every removal held back lies under a transmission",
           __LINE__);
-    adapter->collectOwedNames(heldBack, StreamAdapter::OwedRemovals::heldBack);
+    adapter->collectHeldBackNames(heldBack);
   }
   // Each held-back removal gives two names, either of which may be none.
   check(heldBack.size() == 2 * std::size_t{heldBackRemovals_},
         "the held-back removals are as many as counted", __LINE__);
+  // A member whose removal is held back has left, untold: none of its names names anything here,
+  // and none has departed. The peer may name it again, and that ends the removal.
+  for (EntityId const name : heldBack) {
+    check(name == EntityId::none() || (!reactor(name) && names_.state(name) == Names::State::none),
+          "a held-back removal's names are the peer's to name", __LINE__);
+  }
   std::size_t listed = 0;
   names_.forEach([&](EntityId name, Names::State state, EntityId filed) {
     if (state == Names::State::other) {
@@ -67,11 +73,6 @@ void Demuxer::checkInvariants() const noexcept {
       check(adapter && adapter->otherEntityId_ == name, "an other name names its adapter",
             __LINE__);
       ++listed;
-    } else if (state == Names::State::withheld) {
-      // A name is withheld only for as long as the peer's transmission holds its member's removal
-      // back: once the removal is due, its names have departed.
-      check(std::ranges::find(heldBack, name) != heldBack.end(),
-            "every withheld name has its removal, held back", __LINE__);
     }
   });
   check(listed == others, "no other name without its adapter", __LINE__);

@@ -104,15 +104,6 @@ void Names::otherIs(EntityId name, EntityId filed) {
 
 bool Names::hasRoom() const noexcept { return 2 * (used_ + 1) <= slots_.size(); }
 
-void Names::withhold(EntityId name) noexcept {
-  if (!hasRoom()) {
-    return;  // `reserve` was not asked; see Demuxer::withheldIs
-  }
-  Entry& entry = add(name);
-  entry.state = State::withheld;
-  entry.filed = {};
-}
-
 void Names::depart(EntityId name) noexcept {
   if (departures_.empty() || !hasRoom()) {
     return;  // `reserve` was not asked; see Demuxer::departedIs

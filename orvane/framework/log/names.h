@@ -23,27 +23,25 @@ struct MemberNames {
 ///
 /// - *other*: a second name of a filed member, `filed` being its first. Set by `otherIs`, ended by
 ///   `release`.
-/// - *withheld*: one of this end's that named a member whose removal this end has not sent: the
-///   peer may name it again, and that puts the member back. Set by `withhold`, ended by `release`
-///   or `depart`.
-/// - *departed*: one of the peer's that named a member whose removal this end has sent: a naming
-///   under it crossed that removal. Set by `depart`, ended by `release` or by the window below.
+/// - *departed*: one, of either end's range, that named a member whose removal this end has sent:
+///   a naming under it crossed that removal. Set by `depart`, ended by `release` or by the window
+///   below.
 ///
-/// The other cases need no record. One of this end's that names nothing here is one that this end
-/// has let go of; one of the peer's that names nothing and has not departed is the peer's to use,
-/// as a member withheld under it is. The demultiplexer owns the record, and it ends with the
-/// connection.
+/// Every other identifier needs no record. One that names nothing here and has not departed, of
+/// whichever end's range, is one under which the peer may still hold a member that this end has
+/// not told it to remove, as where the peer's transmission held the removal back: a naming under
+/// it makes the member here. The demultiplexer owns the record, and it ends with the connection.
 ///
 /// A departed name is kept for as long as the peer may still send under it, and that cannot be
 /// known without an acknowledgement. So the record keeps the last ones, at least `minWindow` and
 /// at least twice as many as the most adapters that the log has held at once: beyond that, a
 /// naming of a member that this end removed long ago makes it anew here. Memory follows the model.
 ///
-/// Every operation costs O(1) on average. Those that add an entry take no memory of their own
-/// once `reserve` has made room for them, so a change can take what it needs before it is made.
+/// Every operation costs O(1) on average. `depart` takes no memory of its own once `reserve` has
+/// made room for it, so a removal can take what it needs before it is made.
 class Names {
  public:
-  enum class State : U8 { none, other, withheld, departed };
+  enum class State : U8 { none, other, departed };
   static constexpr std::size_t minWindow = 256;
 
   State state(EntityId name) const noexcept;
@@ -67,8 +65,7 @@ class Names {
 
   /// `name` names the member filed under `filed` as well. It may take memory.
   void otherIs(EntityId name, EntityId filed);
-  /// Both need the room that `reserve` made.
-  void withhold(EntityId name) noexcept;
+  /// It needs the room that `reserve` made.
   void depart(EntityId name) noexcept;
   /// `name` is in no state any more.
   void release(EntityId name) noexcept;

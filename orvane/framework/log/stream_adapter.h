@@ -172,17 +172,9 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// Closes the transmission of the collection `collection` that went under `under`, if any.
   void closeCutShort(AttributeId collection, EntityId under) noexcept;
   NboAttrLog::MemberNames names() const noexcept { return {entityId_, otherEntityId_}; }
-  /// Which owed removals `collectOwedNames` takes the names of.
-  enum class OwedRemovals : U8 {
-    all,
-    heldBack,  ///< those that the peer's transmission holds back
-  };
-  /// The names of the members whose removal this adapter owes the peer: for the checks of
-  /// `Demuxer::checkInvariants`, and to let them go as the adapter leaves its log.
-  virtual void collectOwedNames(std::vector<EntityId>& into, OwedRemovals which) const {
-    static_cast<void>(into);
-    static_cast<void>(which);
-  }
+  /// The names of the members whose removal this adapter holds back, two for each: for the checks
+  /// of `Demuxer::checkInvariants`, and to count them off as the adapter leaves its log.
+  virtual void collectHeldBackNames(std::vector<EntityId>& into) const { static_cast<void>(into); }
 
   /// Whether each removal that this adapter holds back lies under a transmission from the peer
   /// that is still open: of its collection, or of one that holds the entity or a member above it.
