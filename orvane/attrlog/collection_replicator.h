@@ -579,9 +579,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       named(adapter, key);  // first: reactors that answer it find the key named
       std::apply(add, arguments);
     };
-    // Once: what reactors do from here on is this end's own. A removal of this end's member that
-    // waited there does not go now, and the peer may take the member that it announces for that
-    // one, as where both ends announce a member at once: it then answers to that one's name too.
+    // Once: what reactors do from here on is this end's own. A removal that waited there gives
+    // way, and does not go.
     Kiv::NboAttrLog::MemberNames const undone = settled(adapter, key);
     Kiv::EntityId const ours = message.demuxer.isIssuedHere(undone.filed)   ? undone.filed
                                : message.demuxer.isIssuedHere(undone.other) ? undone.other
@@ -606,9 +605,13 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     } catch (...) {
       keepIfMade(owner, key, existing, failure);
     }
-    // This end's announcement of the member that the peer removed there may have crossed the
-    // removal: the peer then files this one under that one's name. Only the peer's member takes
-    // it, not one that a reactor of its making has put in its place.
+    if (adapter.has(Flag::applyingReceived)) {
+      onChange(adapter, &key);  // it was there already, so no announcement has attached it
+    }
+    // This end's announcement of a member that has left there may reach the peer after the
+    // peer's own: the peer then files its member under that one's name. So it may where the peer
+    // has just removed this end's member, and where this end's removal waited and gives way now.
+    // Only the peer's member takes the name, not one that a reactor of its making has put there.
     Kiv::EntityId const earlierName = isNew && vacated != Kiv::EntityId::none() ? vacated : ours;
     if (Member const* const made =
             earlierName != Kiv::EntityId::none() ? Attr::map(owner)[key] : nullptr) {
@@ -616,9 +619,6 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       if (its && its->entityId() == memberId && its->names().other == Kiv::EntityId::none()) {
         message.demuxer.otherNameIs(*its, earlierName);
       }
-    }
-    if (adapter.has(Flag::applyingReceived)) {
-      onChange(adapter, &key);  // it was there already, so no announcement has attached it
     }
     adapter.channelModeIs(Kiv::MsgChannel::Mode::receiving);
     if (failure) {

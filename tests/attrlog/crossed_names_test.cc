@@ -825,31 +825,38 @@ TEST(CrossedNames, ANamingThatCrossesARemovalThatWaitsForRoomLeavesTheEndsInStep
   }
 }
 
-// Both ends make a member at once, and the replica removes its own while its frames wait for room.
-// The writer's announcement arrives first, and the removal gives way to it, as any change that
-// waits: both keep the writer's member, which the writer, having heard of the replica's by then,
-// files under the replica's name. Before, that name stayed as if the removal had gone: whatever
-// the writer then sent of the member met nothing here, its namings included.
+// Both ends make a member at once, and the replica removes its own, or makes it anew, while its
+// frames wait for room. The writer's announcement arrives first, and what waits gives way to it:
+// both keep the writer's member, which the writer, having heard of the replica's by then, files
+// under the replica's name. Before, that name stayed as if the removal had gone: whatever the
+// writer then sent of the member met nothing here, its namings included.
 TEST(CrossedNames, ARemovalThatWaitsGivesWayToThePeersMemberWhichAnswersToItsName) {
   for (Member const& member : members) {
-    SCOPED_TRACE(member.what);
-    Ends ends;
-    ends.holds = true;
-    member.make(*ends.source, "n");
-    member.make(*ends.replicaRoot, "n");
-    ends.settle();
-    ends.stalls = true;
-    ends.replicaRoot->contactIs(std::string(400'000, 'c'));
-    member.del(*ends.replicaRoot, "n");
-    ends.holds = false;
-    ends.release();
-    ends.settle();
-    ends.stalls = false;
-    ends.settle();
-    EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
-    member.name(*ends.source, "n");
-    ends.expectBothReach(
-        [&](Snmp::Config& config, std::string const& value) { member.write(config, "n", value); });
+    for (bool const anew : {false, true}) {
+      SCOPED_TRACE(std::string(member.what) + (anew ? ", made anew" : ", removed"));
+      Ends ends;
+      ends.holds = true;
+      member.make(*ends.source, "n");
+      member.make(*ends.replicaRoot, "n");
+      ends.settle();
+      ends.stalls = true;
+      ends.replicaRoot->contactIs(std::string(400'000, 'c'));
+      member.del(*ends.replicaRoot, "n");
+      if (anew) {
+        member.make(*ends.replicaRoot, "n");
+      }
+      ends.holds = false;
+      ends.release();
+      ends.settle();
+      ends.stalls = false;
+      ends.settle();
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+      ends.expectBothReach([&](Snmp::Config& config, std::string const& value) {
+        member.write(config, "n", value);
+      });
+      member.name(*ends.source, "n");
+      ends.expectSound();
+    }
   }
 }
 
