@@ -562,9 +562,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     // Everything that can be wrong with the message is found before anything is changed.
     Owner& owner = ownerOf(message);
     Kiv::EntityId const memberId = message.in.peekEntityId();
-    if (message.demuxer.hasForgotten(memberId)) {
-      // It crossed this end's removal of the member, which the peer is about to apply. The key
-      // has been named all the same, and what this end has there now is on its way.
+    if (message.demuxer.hasForgotten(memberId) ||
+        crossesWhatWaits(adapter, message.demuxer, key, memberId)) {
+      // It crossed this end's removal of the member, or what this end has put there since, which
+      // the peer is about to apply. The key has been named all the same, and what this end has
+      // there now is on its way.
       message.demuxer.unknownEntitiesInc();
       named(adapter, key);
       return;
@@ -626,6 +628,16 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     }
   }
 
+  /// Whether the peer names under `id`, a name of this end's that names nothing here, a member
+  /// that left here untold, as a close's deletion does, while what this end has put at `key`
+  /// since waits to be sent: the peer has yet to hear of that.
+  bool crossesWhatWaits(StateAdapter const& adapter, Kiv::NboAttrLog::Demuxer const& demuxer,
+                        Key const& key, Kiv::EntityId id) const noexcept {
+    FlowRecord const* const flow = adapter.flowRecord();
+    auto const* const waiting = flow ? flow->dirtyKeys<Key>(position()) : nullptr;
+    return waiting && (*waiting)[key] && demuxer.isIssuedHere(id) && !demuxer.addressee(id);
+  }
+
   /// The peer has deleted the member under `key` and made it anew with other arguments: this
   /// end's is deleted, and the peer's made in its place, unless a reactor of the deletion changes
   /// the key, in which case what it leaves there stands. Returns whether the peer's was made. What
@@ -655,15 +667,18 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     // is this end's, and what it has there stands, not the member that the peer announced. A
     // member there that is on its way takes the place of the peer's there too, whose identifier
     // then names nothing here, as it does where the member is gone again and its removal goes.
-    // If it is held back, the peer may name its own again, which reaches this one.
+    // If it is held back, the peer may name its own again, which reaches this one. One that is
+    // not on the log at all, as where this end may not write, never reaches the peer, which keeps
+    // its own under its identifier: its next naming of the key replaces this one.
     if (replacement.isChangedHere || Attr::map(owner)[key]) {
       adapter.kiv_bitSet().flagIs(Flag::applyingReceived, false);
       Member const* const there = Attr::map(owner)[key];
       Kiv::Ptr<StateAdapter> const its = there ? adapter.memberAdapter(Attr::id, *there) : nullptr;
       if (its && its->has(Flag::unannounced)) {
         demuxer.otherNameIs(*its, memberId);
-      } else {
+      } else if (its || !there) {
         demuxer.departedIs({memberId, {}});
+        adapter.owedRemovalNamesAlso(position(), key, memberId);
       }
       return false;
     }

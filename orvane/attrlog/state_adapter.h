@@ -214,6 +214,18 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
     streamDemuxer()->departureUndoneIs(owed->names);
     return owed->names;
   }
+  /// The removal that waits under `key`, if one does, goes for `name` too, which has departed with
+  /// it: should it give way, `name` comes back to the peer with the others.
+  template <class Key>
+  void owedRemovalNamesAlso(int position, Key const& key, Kiv::EntityId name) noexcept {
+    auto* const keys = records_ ? records_->owedRemovals.find<Key>(position) : nullptr;
+    if (auto* const owed = keys ? (*keys)[key] : nullptr;
+        owed && !owed->value().isHeldBack && owed->value().names.other == Kiv::EntityId::none()) {
+      OwedRemoval kept = owed->value();
+      (kept.names.filed == Kiv::EntityId::none() ? kept.names.filed : kept.names.other) = name;
+      keys->store(owed, key, kept);
+    }
+  }
   /// The removal of the member that has left under `key` is owed: `departure` tells what its
   /// leaving cut short, for the record of it.
   template <class Key>

@@ -860,4 +860,48 @@ TEST(CrossedNames, ARemovalThatWaitsGivesWayToThePeersMemberWhichAnswersToItsNam
   }
 }
 
+// The writer's transmission of the collection crosses the replica's new member, so the close
+// deletes it here while the writer takes it in. The writer then names it again, under the replica's
+// name for it. Where the replica has made the member again since and that waits for room, with a
+// string written to it, the naming crossed that: the new member goes whole, and the writer takes it
+// for its own. Where the key is empty, the naming brings the member back. Before, the naming met
+// nothing here; and once that was mended, it took the waiting member for the writer's, whose string
+// never went.
+TEST(CrossedNames,
+     ANamingUnderTheNameOfAMemberThatACloseDeletedHereBringsItBackOrCrossesItsSuccessor) {
+  for (Member const& member : members) {
+    for (bool const madeAgain : {false, true}) {
+      SCOPED_TRACE(std::string(member.what) + (madeAgain ? ", made again here" : ""));
+      Ends ends;
+      auto& writers = *ends.source->kivNboAttrLogSa(ends.writer->out());
+      ends.holds = true;
+      writers.sendTransactionMarker(member.collection, Marker::open, 0);
+      if (member.collection != view) {
+        member.name(*ends.source, "b");  // all that the writer has there
+      }
+      writers.sendTransactionMarker(member.collection, Marker::close, 0);
+      member.make(*ends.replicaRoot, "n");
+      ends.settle();
+      ends.holds = false;
+      ends.release();
+      ends.settle();
+      ASSERT_TRUE(Support::difference(*ends.source, *ends.replicaRoot) != "") << "no crossing";
+      if (madeAgain) {
+        ends.stalls = true;
+        ends.replicaRoot->contactIs(std::string(400'000, 'c'));
+        member.make(*ends.replicaRoot, "n");
+        member.write(*ends.replicaRoot, "n", "the replica's");
+      }
+      member.name(*ends.source, "n");
+      ends.settle();
+      ends.stalls = false;
+      ends.settle();
+      EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+      ends.expectBothReach(
+          [&](Snmp::Config& config, std::string const& value) { member.write(config, "n", value); },
+          madeAgain ? 1 : 0);
+    }
+  }
+}
+
 }  // namespace

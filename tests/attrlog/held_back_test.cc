@@ -226,5 +226,43 @@ TEST(HeldBack, ARemovalHeldBackInsideAMemberEndsWithTheTransmissionHoweverItEnds
   }
 }
 
+// On an end that may not write, a reactor of the deletion that the writer's member made anew sets
+// off puts a member of its own there: refused, it is not on the log. The writer's member stays the
+// writer's under its identifier, and the writer's next naming of it replaces the reactor's. Before,
+// the identifier was taken for one whose removal had gone, and the naming met nothing here.
+TEST(HeldBack, WhatAReactorPutsInPlaceOfThePeersMemberOnAnEndThatMayNotWriteGivesWayToItsNaming) {
+  Ends ends(Access::source());
+  auto const reactor = Kiv::make<Witness>();
+  bool reacts = true;
+  reactor->then = [&] {
+    if (reacts && !ends.replicaRoot->notificationConfig("gone")) {
+      reacts = false;
+      ends.replicaRoot->notificationConfigIs("gone", "the replica's");
+    }
+  };
+  reactor->notifierIs(ends.replicaRoot);
+  reactor->isRegisteredNotifieeIs(true);
+  {
+    // Made anew as one announcement, under a new identifier.
+    Kiv::StreamAdapter& writers = ends.adapterOf(*ends.source);
+    Kiv::ScopedFlag const merged(writers.kiv_bitSet(), Kiv::ReactorFlags::applyingReceived);
+    ends.source->notificationConfigDel("gone");
+  }
+  ends.source->notificationConfigIs("gone", "the writer's");
+  ends.relay->settle();
+  EXPECT_EQ(ends.replicaRoot->notificationConfig("gone")->description(), "the replica's");
+  reactor->notifierIs(nullptr);
+  // What the writer sent of its member meanwhile met nothing here, and is counted so.
+  U64 const unknown = ends.relay->replica->unknownEntities();
+  ends.source->notificationConfigNotify("gone");
+  ends.source->notificationConfig("gone")->stripIs("the writer's");
+  ends.relay->settle();
+  EXPECT_EQ(ends.replicaRoot->notificationConfig("gone")->description(), "the writer's");
+  EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
+  EXPECT_EQ(ends.relay->replica->unknownEntities(), unknown);
+  EXPECT_EQ(ends.relay->replica->refusedMessages(), 1U) << ends.relay->replica->lastError();
+  EXPECT_TRUE(ends.relay->replica->isOpen());
+}
+
 }  // namespace
 }  // namespace Receiving

@@ -413,11 +413,11 @@ bool Crossing::isNamedFreshlyAfter(Write const& write) const {
   std::vector<Event const*> const namings =
       timeline_.namingsAfter(write.spot, write.connection, write.time);
   // A naming that the writer sent before a frame of the replica's about the member reached it
-  // crossed that frame, and says nothing of what the writer holds now.
+  // crossed that frame, and says nothing of what the writer holds now. The frame may have waited
+  // for room at the replica as the naming arrived, and been written only later.
   auto const crossesAFrameOfTheReplicas = [&](Event const* naming) {
     return std::ranges::any_of(arrivals_, [&](Arrival const& arrival) {
-      return arrival.connection == write.connection && arrival.offset < naming->replicaHadSent &&
-             naming->sentAt < arrival.writerSent &&
+      return arrival.connection == write.connection && naming->sentAt < arrival.writerSent &&
              std::ranges::any_of(arrival.events, [&](Event const& event) {
                return isAtOrUnder(write.spot, event.path) || isAtOrUnder(event.path, write.spot);
              });
