@@ -65,6 +65,18 @@ struct Ends : Support::Relay {
     expectSound(unknown, refused, writerRefused);
   }
 
+  /// What the replica writes from now on waits for room behind a long string, which is not read.
+  void stallReplica() {
+    stalls = true;
+    replicaRoot->contactIs(std::string(400'000, 'c'));
+  }
+  /// Settles, lets what the replica wrote go, and settles again.
+  void settleAndUnstall() {
+    settle();
+    stalls = false;
+    settle();
+  }
+
   Ptr<Snmp::Config> source = Snmp::configFactory("snmp");
   Ptr<Snmp::Config> replicaRoot;
 };
@@ -664,9 +676,7 @@ TEST(CrossedNames, WhatThePeerSendsOfAMemberThatAReactorReplacedMeetsNothing) {
       ends.release();
       ends.settle();
       ends.holds = false;
-      ends.settle();
-      ends.stalls = false;
-      ends.settle();
+      ends.settleAndUnstall();
       reactor->notifierIs(nullptr);
       ASSERT_TRUE(reactor->done) << "the replica's member was not replaced";
       EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
@@ -801,17 +811,14 @@ TEST(CrossedNames, ANamingThatCrossesARemovalThatWaitsForRoomLeavesTheEndsInStep
         ends.settle();
         member.write(*ends.source, "n", "the writer's");
         ends.settle();
-        ends.stalls = true;
-        ends.replicaRoot->contactIs(std::string(400'000, 'c'));
+        ends.stallReplica();
         member.del(*ends.replicaRoot, "n");
         if (anew) {
           member.make(*ends.replicaRoot, "n");
           member.write(*ends.replicaRoot, "n", "the replica's");
         }
         member.name(*ends.source, "n");
-        ends.settle();
-        ends.stalls = false;
-        ends.settle();
+        ends.settleAndUnstall();
         EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
         ends.expectBothReach(
             [&](Snmp::Config& config, std::string const& value) {
@@ -839,17 +846,14 @@ TEST(CrossedNames, ARemovalThatWaitsGivesWayToThePeersMemberWhichAnswersToItsNam
       member.make(*ends.source, "n");
       member.make(*ends.replicaRoot, "n");
       ends.settle();
-      ends.stalls = true;
-      ends.replicaRoot->contactIs(std::string(400'000, 'c'));
+      ends.stallReplica();
       member.del(*ends.replicaRoot, "n");
       if (anew) {
         member.make(*ends.replicaRoot, "n");
       }
       ends.holds = false;
       ends.release();
-      ends.settle();
-      ends.stalls = false;
-      ends.settle();
+      ends.settleAndUnstall();
       EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
       ends.expectBothReach([&](Snmp::Config& config, std::string const& value) {
         member.write(config, "n", value);
@@ -887,15 +891,12 @@ TEST(CrossedNames,
       ends.settle();
       ASSERT_TRUE(Support::difference(*ends.source, *ends.replicaRoot) != "") << "no crossing";
       if (madeAgain) {
-        ends.stalls = true;
-        ends.replicaRoot->contactIs(std::string(400'000, 'c'));
+        ends.stallReplica();
         member.make(*ends.replicaRoot, "n");
         member.write(*ends.replicaRoot, "n", "the replica's");
       }
       member.name(*ends.source, "n");
-      ends.settle();
-      ends.stalls = false;
-      ends.settle();
+      ends.settleAndUnstall();
       EXPECT_EQ(Support::difference(*ends.source, *ends.replicaRoot), "");
       ends.expectBothReach(
           [&](Snmp::Config& config, std::string const& value) { member.write(config, "n", value); },
