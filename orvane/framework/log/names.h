@@ -30,7 +30,8 @@ struct MemberNames {
 /// Every other identifier needs no record. One that names nothing here and has not departed, of
 /// whichever end's range, is one under which the peer may still hold a member that this end has
 /// not told it to remove, as where the peer's transmission held the removal back: a naming under
-/// it makes the member here. The demultiplexer owns the record, and it ends with the connection.
+/// it makes the member here, unless what this end has put at the key since waits to be sent,
+/// which the naming crossed. The demultiplexer owns the record, and it ends with the connection.
 ///
 /// A departed name is kept for as long as the peer may still send under it, and that cannot be
 /// known without an acknowledgement. So the record keeps the last ones, at least `minWindow` and
