@@ -160,12 +160,11 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   bool owesRemoval(int position, Key const& key) const noexcept {
     return records_ && records_->owedRemovals.contains(position, key);
   }
-  /// It has been written, if it was owed: the member's names name nothing any more.
+  /// It has been written, if it was owed. Its names departed as it was decided, or as it came
+  /// due: nothing is left to record.
   template <class Key>
   void removalWasWritten(int position, Key const& key) noexcept {
-    if (auto const owed = owedRemoval(position, key); owed && streamDemuxer()) {
-      streamDemuxer()->departedIs(owed->names);
-    }
+    owedRemoval(position, key);
   }
   /// The peer has removed the member under `key` at `position`, which this end had announced under
   /// `name`, an identifier of its own. Had that announcement crossed the removal, and the peer

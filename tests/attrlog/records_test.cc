@@ -4,6 +4,7 @@
 // changes, so that a lack of memory reaches the caller, or closes the connection, and never the
 // process.
 
+#include "orvane/framework/log/names.h"
 #include "tests/attrlog/relay.h"
 #include "tests/support/heap.h"
 #include "tests/support/snapshot.h"
@@ -187,6 +188,26 @@ std::ptrdiff_t heldByAClosedConnection(int removals) {
   std::size_t const held = liveBlocks();
   ends.relay->replica = nullptr;
   return static_cast<std::ptrdiff_t>(held - liveBlocks());
+}
+
+// The window keeps the names of the last removals, however often one of them is told of: a removal
+// that waited and is then written departs once. Before, each telling took a place of its own, and
+// the name fell out of the window early.
+TEST(Records, ANameThatDepartsTwiceKeepsOnePlaceInTheWindow) {
+  using Kiv::NboAttrLog::Names;
+  Names names;
+  Kiv::EntityId const first{5};
+  names.reserve(1, 0);
+  names.depart(first);
+  names.depart(first);
+  for (std::size_t other = 1; other < Names::minWindow; ++other) {
+    names.reserve(1, 0);
+    names.depart({5 + 4 * other});
+  }
+  EXPECT_EQ(names.state(first), Names::State::departed);
+  names.reserve(1, 0);
+  names.depart({5 + 4 * Names::minWindow});
+  EXPECT_EQ(names.state(first), Names::State::none) << "kept beyond the window";
 }
 
 TEST(Records, AClosedConnectionHoldsAFixedNumberOfBlocksWhateverItsRefusals) {

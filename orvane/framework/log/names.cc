@@ -105,6 +105,9 @@ void Names::otherIs(EntityId name, EntityId filed) {
 bool Names::hasRoom() const noexcept { return 2 * (used_ + 1) <= slots_.size(); }
 
 void Names::depart(EntityId name) noexcept {
+  if (Entry const* const entry = find(name); entry && entry->state == State::departed) {
+    return;  // it keeps its place in the window
+  }
   if (departures_.empty() || !hasRoom()) {
     return;  // `reserve` was not asked; see Demuxer::departedIs
   }

@@ -66,7 +66,8 @@ class Names {
 
   /// `name` names the member filed under `filed` as well. It may take memory.
   void otherIs(EntityId name, EntityId filed);
-  /// It needs the room that `reserve` made.
+  /// It needs the room that `reserve` made. A name that has departed already keeps its place in
+  /// the window.
   void depart(EntityId name) noexcept;
   /// `name` is in no state any more.
   void release(EntityId name) noexcept;
