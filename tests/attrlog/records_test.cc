@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +209,63 @@ TEST(Records, ANameThatDepartsTwiceKeepsOnePlaceInTheWindow) {
   names.reserve(1, 0);
   names.depart({5 + 4 * Names::minWindow});
   EXPECT_EQ(names.state(first), Names::State::none) << "kept beyond the window";
+}
+
+/// Once the transmission has made `after` members here, removes the one that it made `ago` before:
+/// the peer has named that key, so the removal is this end's own, and goes.
+struct RemovesBehindTheTransmission : Snmp::Config::Notifiee {
+  void onCommunity(Kiv::Name name) override {
+    if (!notifier()->community(name) || !removed.empty()) {
+      return;
+    }
+    arrived.push_back(name);
+    if (arrived.size() == after) {
+      removed = arrived[after - ago];
+      notifier()->communityDel(removed);
+    }
+  }
+
+  std::size_t after = 0;
+  std::size_t ago = 0;
+  std::vector<Kiv::Name> arrived;
+  Kiv::Name removed;
+};
+
+/// The record of the keys that a full transmission names, at the size of a first sync. With members
+/// that only the replica holds strewn among the named keys in map order, a removal of a member that
+/// the transmission named long before finds its key named, wherever in the record it lies, and the
+/// close, which finds each named key where the last one ended and looks up the others, deletes
+/// exactly what the transmission did not name.
+TEST(Records, AFullTransmissionOfManyMembersSweepsExactlyWhatItDidNotName) {
+  constexpr int kept = 1500;
+  constexpr int stale = 300;
+  Ends ends;
+  for (int number = 0; number < kept; ++number) {
+    ends.source->communityIs(numbered("c", number));
+  }
+  ends.settle();
+  ends.relay = nullptr;  // off the log, each end changes what the other has not heard of
+  for (int number = 0; number < stale; ++number) {
+    ends.replica->communityIs(numbered("stale", number));
+    ends.source->communityDel(numbered("c", 5 * number));
+  }
+  // Each of these arrives at the replica as the transmission names it.
+  for (int number = 0; number < kept; ++number) {
+    ends.source->communityIs(numbered("new", number));
+  }
+  Ptr<RemovesBehindTheTransmission> const remover = Kiv::make<RemovesBehindTheTransmission>();
+  remover->after = 1000;
+  remover->ago = 700;
+  remover->notifierIs(ends.replica);
+  remover->isRegisteredNotifieeIs(true);
+  ends.connect();
+
+  ASSERT_FALSE(remover->removed.empty()) << remover->arrived.size() << " arrived";
+  EXPECT_FALSE(ends.source->community(remover->removed));
+  EXPECT_EQ(Support::difference(*ends.source, *ends.replica), "");
+  EXPECT_EQ(ends.replica->communityMap().size(), static_cast<std::size_t>(2 * kept - stale - 1));
+  EXPECT_EQ(ends.relay->replica->refusedMessages(), 0U) << ends.relay->replica->lastError();
+  EXPECT_EQ(ends.relay->writer->refusedMessages(), 0U) << ends.relay->writer->lastError();
 }
 
 TEST(Records, AClosedConnectionHoldsAFixedNumberOfBlocksWhateverItsRefusals) {
