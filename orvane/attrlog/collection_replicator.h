@@ -584,9 +584,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     // Once: what reactors do from here on is this end's own. A removal that waited there gives
     // way, and does not go.
     Kiv::NboAttrLog::MemberNames const undone = settled(adapter, key);
-    Kiv::EntityId const ours = message.demuxer.isIssuedHere(undone.filed)   ? undone.filed
-                               : message.demuxer.isIssuedHere(undone.other) ? undone.other
-                                                                            : Kiv::EntityId::none();
+    Kiv::EntityId const ours = message.demuxer.issuedHereOf(undone);
     // What a reactor raises once the key has changed is raised when everything here is done, as
     // the frame is refused: the names of whatever is at the key are filed all the same. A raise
     // that leaves nothing new at the key stands at once, since nothing is left to file.
@@ -718,10 +716,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if (!its || !demuxer || !its->isFiled() || its->has(Flag::unannounced)) {
       return;
     }
-    Kiv::NboAttrLog::MemberNames const names = its->names();
-    Kiv::EntityId const ours = demuxer->isIssuedHere(names.filed)   ? names.filed
-                               : demuxer->isIssuedHere(names.other) ? names.other
-                                                                    : Kiv::EntityId::none();
+    Kiv::EntityId const ours = demuxer->issuedHereOf(its->names());
     if (ours != Kiv::EntityId::none()) {
       adapter.vacatedIs(position(), key, ours);
     }

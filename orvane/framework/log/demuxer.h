@@ -78,6 +78,12 @@ class Demuxer : public PtrInterface {
   StreamAdapter* reactor(EntityId id) const noexcept { return adapters_[id]; }
   /// Whether this end has issued `id`.
   bool isIssuedHere(EntityId id) const noexcept;
+  /// The one of a member's `names` that this end issued, the filed one first; or none.
+  EntityId issuedHereOf(MemberNames names) const noexcept {
+    return isIssuedHere(names.filed)   ? names.filed
+           : isIssuedHere(names.other) ? names.other
+                                       : EntityId::none();
+  }
   /// The adapter that the peer means by `id`, borrowed; or null. It may have another name here.
   StreamAdapter* addressee(EntityId id) const noexcept {
     StreamAdapter* const adapter = reactor(id);
