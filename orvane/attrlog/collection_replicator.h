@@ -126,19 +126,20 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
   }
 
   Standing standing(StateAdapter const& adapter, void const* key) const override {
-    return standingIn(adapter.transmitted(Attr::id), *static_cast<Key const*>(key));
+    Key const& memberKey = *static_cast<Key const*>(key);
+    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
+    return open ? standingIn(adapter, *open, memberKey, Kiv::reversedHash(memberKey))
+                : Standing::named;
   }
 
-  /// The same, given the peer's open transmission of the collection, if any.
-  static Standing standingIn(StateAdapter::Transmission::Collection const* open,
-                             Key const& memberKey) {
-    return open ? standingIn(*open, memberKey, Kiv::reversedHash(memberKey)) : Standing::named;
-  }
-  /// The same, given the key's hash as the maps keep it.
-  static Standing standingIn(StateAdapter::Transmission::Collection const& open,
+  /// The same, given the peer's open transmission of the collection and the key's hash as the
+  /// maps keep it.
+  static Standing standingIn(StateAdapter const& adapter,
+                             StateAdapter::Transmission::Collection const& open,
                              Key const& memberKey, Kiv::U32 hash) {
-    bool const isInDoubt = open.listsDoubt
-                               ? open.marked && (*markedKeys(open))[memberKey]
+    bool const isInDoubt = open.listsDoubt ? open.marked && (*markedKeys(open))[memberKey]
+                           : open.namesByPresence
+                               ? !memberAt(adapter, memberKey) && !isNaming(adapter, memberKey)
                                : !open.named || !namedKeys(open)->contains(memberKey, hash);
     if (!isInDoubt) {
       return Standing::named;
@@ -157,7 +158,12 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
   void markMembers(StateAdapter& adapter,
                    StateAdapter::Transmission::Collection& open) const override {
-    open.named = std::make_unique<NamedKeys>();
+    if (Attr::ofEntities && mapOf(adapter).size() == 0 && adapter.hasNotificationActive()) {
+      // As in a first synchronisation: nothing is to be written down for each key named.
+      open.namesByPresence = true;
+    } else {
+      open.named = std::make_unique<NamedKeys>();
+    }
     if (mapOf(adapter).size() != 0) {
       auto marks = std::make_unique<MarkedKeys>();
       for (auto const& member : mapOf(adapter)) {
@@ -177,8 +183,11 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       std::vector<Kiv::Ptr<Member>> doomed;
       StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
       for (auto const& member : Attr::map(owner)) {
-        if (open && standingIn(*open, member->fwkKey(), member->fwkHmNext.reversedHash()) !=
-                        Standing::named) {
+        if (!open || open->namesByPresence) {
+          break;  // every member there has been named
+        }
+        if (standingIn(adapter, *open, member->fwkKey(), member->fwkHmNext.reversedHash()) !=
+            Standing::named) {
           doomed.push_back(member);
         }
       }
@@ -214,6 +223,7 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
       }
       givenUp->marked = std::move(doubtful);
       givenUp->named.reset();
+      givenUp->namesByPresence = false;
       givenUp->listsDoubt = true;
     }
     heldBackRemovalsReweigh(adapter);  // here, and inside the members, as they were in doubt
@@ -240,6 +250,21 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     if constexpr (Attr::ofEntities) {
       adapter.collectHeldBackNames<Key>(position(), into);
     }
+  }
+
+  void memberChanges(StateAdapter& adapter, void const* key, bool arrives) const override {
+    if (arrives && isNaming(adapter, *static_cast<Key const*>(key))) {
+      return;  // the member that the peer's naming makes: it names the key
+    }
+    if (StateAdapter::Transmission::Collection* const open = adapter.transmitted(Attr::id);
+        open && open->namesByPresence) {
+      writeNamesDown(adapter, *open);
+    }
+  }
+
+  void namesWrittenDown(StateAdapter const& adapter,
+                        StateAdapter::Transmission::Collection& open) const override {
+    writeNamesDown(adapter, open);
   }
 
   void announce(StateAdapter& adapter, Kiv::Entity& member) const override {
@@ -414,17 +439,112 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
     return adapter.admit(*this, key);
   }
 
-  /// The peer has named `key`, or it is gone: it is in doubt no more.
+  /// The peer has named `key`, or it is gone: it is in doubt no more. Raises, having changed
+  /// nothing that the record means, if there is no memory for it.
   static void named(StateAdapter const& adapter, Key const& key) {
-    StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
+    StateAdapter::Transmission::Collection* const open = adapter.transmitted(Attr::id);
     if (open && open->listsDoubt) {
       if (MarkedKeys* const marks = markedKeys(*open)) {
         marks->erase(key);
       }
-    } else if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
+      return;
+    }
+    if (open && open->namesByPresence) {
+      if (memberAt(adapter, key) || isNaming(adapter, key)) {
+        return;  // its member names it
+      }
+      writeNamesDown(adapter, *open);
+    }
+    if (NamedKeys* const keys = open ? namedKeys(*open) : nullptr) {
       keys->add(key);
     }
   }
+
+  /// The member under `key` here, borrowed; or null.
+  static Member const* memberAt(StateAdapter const& adapter, Key const& key) {
+    auto const* const owner = static_cast<Owner const*>(adapter.kivNotifierEntity());
+    return owner ? Attr::map(*owner)[key] : nullptr;
+  }
+
+  /// The key whose member the peer's naming is making or finding in this collection, borrowed;
+  /// or null.
+  static Key const* namingKey(StateAdapter const& adapter) noexcept {
+    Kiv::NboAttrLog::Demuxer const* const demuxer = adapter.streamDemuxer();
+    auto const* const making = demuxer ? &demuxer->making() : nullptr;
+    return making && making->key && making->id == Attr::id && making->owner == adapter.entityId()
+               ? static_cast<Key const*>(making->key)
+               : nullptr;
+  }
+  static bool isNaming(StateAdapter const& adapter, Key const& key) {
+    Key const* const naming = namingKey(adapter);
+    return naming && *naming == key;
+  }
+
+  /// Ends `namesByPresence`: the keys named so far, those of the members and the one that the
+  /// peer is naming, are written down, and from now on each as it is named. Raises, having
+  /// changed nothing, if there is no memory for that.
+  static void writeNamesDown(StateAdapter const& adapter,
+                             StateAdapter::Transmission::Collection& open) {
+    auto keys = std::make_unique<NamedKeys>();
+    if (auto const* const owner = static_cast<Owner const*>(adapter.kivNotifierEntity())) {
+      for (auto const& member : Attr::map(*owner)) {
+        keys->add(member->fwkKey());
+      }
+    }
+    if (Key const* const naming = namingKey(adapter)) {
+      keys->add(*naming);
+    }
+    open.named = std::move(keys);
+    open.namesByPresence = false;
+  }
+
+  /// For as long as the peer's naming makes or finds the member under `key`: the key is named
+  /// first, so that reactors that answer it find it so. Where the keys named are those of the
+  /// members, the key is named by the member that the making leaves there, or written down if
+  /// none is left.
+  class Naming {
+   public:
+    Naming(StateAdapter& adapter, Key const& key) : adapter_(adapter), key_(key) {
+      StateAdapter::Transmission::Collection const* const open = adapter.transmitted(Attr::id);
+      demuxer_ = open && open->namesByPresence ? adapter.streamDemuxer() : nullptr;
+      if (demuxer_ && !demuxer_->making().key) {
+        demuxer_->makingIs({adapter.entityId(), Attr::id, &key});
+      } else {
+        demuxer_ = nullptr;
+        named(adapter, key);
+      }
+    }
+    Naming(Naming const&) = delete;
+    Naming& operator=(Naming const&) = delete;
+    ~Naming() {
+      if (!demuxer_) {
+        return;
+      }
+      StateAdapter::Transmission::Collection* const open =
+          stands_ ? nullptr : adapter_.transmitted(Attr::id);
+      if (open && open->namesByPresence && !memberAt(adapter_, key_)) {
+        try {
+          writeNamesDown(adapter_, *open);  // none is left to name it
+        } catch (...) {
+          demuxer_->failWithCurrentException();  // the record cannot say what was named
+        }
+      }
+      demuxer_->makingIs({});
+    }
+
+    /// The making has given `member`.
+    void made(Kiv::Ptr<Member> const& member) noexcept {
+      stands_ = member && member->parent() == adapter_.kivNotifierEntity();
+    }
+
+   private:
+    StateAdapter& adapter_;
+    Key const& key_;
+    // The log's, which the frame's handling keeps alive; null unless the key is to be named by the
+    // member that the making leaves there.
+    Kiv::NboAttrLog::Demuxer* demuxer_ = nullptr;
+    bool stands_ = false;  // the member made or found stands at the key
+  };
 
   /// The peer has said what `key` holds, and this end is about to hold the same: nothing that this
   /// end had to tell of it is due any more, and no removal there is owed. Called before the change
@@ -578,8 +698,8 @@ class KIV_HIDDEN CollectionReplicatorOf final : public CollectionReplicator {
 
     auto const findOrCreate = [&] {
       auto const add = [&](auto const&... each) { return Attr::add(owner, each...); };
-      named(adapter, key);  // first: reactors that answer it find the key named
-      std::apply(add, arguments);
+      Naming naming(adapter, key);  // first: reactors that answer it find the key named
+      naming.made(std::apply(add, arguments));
     };
     // Once: what reactors do from here on is this end's own. A removal that waited there gives
     // way, and does not go.

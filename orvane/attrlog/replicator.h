@@ -118,6 +118,15 @@ class CollectionReplicator : public Replicator {
   virtual void adopt(StateAdapter& adapter, void const* key) const = 0;
   /// The same for a member entity, which the peer is then told of at once.
   virtual void announceAnew(StateAdapter& adapter, Kiv::Entity& member) const = 0;
+  /// A member is about to arrive under `key` or to leave. Where the keys that the peer's open
+  /// transmission has named are those of the members (`namesByPresence`), they are written down
+  /// first, unless it is the member that the peer's naming makes. Raises, having changed nothing,
+  /// if there is no memory for that.
+  virtual void memberChanges(StateAdapter& adapter, void const* key, bool arrives) const = 0;
+  /// Writes those keys down, as `adapter` is to hear nothing of its members for a while. The same
+  /// raising.
+  virtual void namesWrittenDown(StateAdapter const& adapter,
+                                Kiv::NboAttrLog::Transmission::Collection& open) const = 0;
   /// Tells the peer of `member` as a change of its key, which the send decision weighs as any.
   virtual void announce(StateAdapter& adapter, Kiv::Entity& member) const = 0;
 

@@ -204,6 +204,31 @@ void StateAdapter::reattachMembers() {
   attachMembers();
 }
 
+void StateAdapter::memberChanges(AttributeId id, void const* key, bool arrives) {
+  if (Kiv::NboAttrLog::Demuxer const* const demuxer = streamDemuxer();
+      demuxer && demuxer->hasTransmissions()) {
+    collectionReplicator(id).memberChanges(*this, key, arrives);
+  }
+}
+
+void StateAdapter::hasNotificationActiveIs(bool active) {
+  if (!active && hasNotificationActive()) {
+    try {
+      for (CollectionReplicator const* const collection : class_.memberCollections) {
+        if (Transmission::Collection* const open = transmitted(collection->id());
+            open && open->namesByPresence) {
+          collection->namesWrittenDown(*this, *open);
+        }
+      }
+    } catch (...) {
+      if (Ptr<Kiv::NboAttrLog::Demuxer> const demuxer = streamDemuxer()) {
+        demuxer->failWithCurrentException();
+      }
+    }
+  }
+  KivNboAttrLogSa::hasNotificationActiveIs(active);
+}
+
 StateAdapter::Transmission::Collection* StateAdapter::transmitted(AttributeId id) const noexcept {
   Transmission* const open = transmission();
   return open ? open->collection(id) : nullptr;

@@ -299,6 +299,10 @@ class StateAdapter : public Kiv::Entity::KivNboAttrLogSa {
   /// Gives each member, at every depth, an adapter unless it has one.
   void attachMembers() override;
   void reattachMembers() override;
+  void memberChanges(Kiv::AttributeId id, void const* key, bool arrives) override;
+  /// Switched off, it hears no member arrive: what the peer has named is written down first. If
+  /// there is no memory for that, the connection fails.
+  void hasNotificationActiveIs(bool active) override;
   /// Takes that adapter off the log and gives it back.
   Kiv::Ptr<StateAdapter> memberAdapterDel(Kiv::AttributeId id, Kiv::Entity const* member);
   /// Gives `member`, if any, the identifier that follows in the announcement being applied.

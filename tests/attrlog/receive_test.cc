@@ -346,6 +346,18 @@ TEST(FullTransmission, ChangesHereWhileAnEmptyCollectionFillsAreJudgedAsAnyWheth
   auto const ownerAdapter = [](Receiver& at) -> Snmp::Config::KivNboAttrLogSa& {
     return dynamic_cast<Snmp::Config::KivNboAttrLogSa&>(at.adapter(root));
   };
+  // The peer names "c", and a reactor does `react` as it arrives. Gives what the reactor was told.
+  auto const asCArrives = [](Receiver& at, std::function<void()> const& react) {
+    auto const witness = Witness::of(at.config);
+    witness->then = [&] {
+      if (witness->told.back() == "+c") {
+        react();
+      }
+    };
+    at.send({member(root, view, text("c"), {21})});
+    witness->then = [] {};
+    return witness->told;
+  };
   Case const cases[] = {
       {"a member made here is held back and swept",
        [](Receiver& at) { at.config->viewIs("x"); },
@@ -388,20 +400,20 @@ TEST(FullTransmission, ChangesHereWhileAnEmptyCollectionFillsAreJudgedAsAnyWheth
        1,
        {}},
       {"one that a reactor makes as a member arrives is held back too",
-       [](Receiver& at) {
-         auto const witness = Witness::of(at.config);
-         witness->then = [&] {
-           if (witness->told.back() == "+c") {
-             at.config->viewIs("r");
-           }
-         };
-         at.send({member(root, view, text("c"), {21})});
-         EXPECT_THAT(witness->told, ElementsAre("+c", "+r"));
-         witness->then = [] {};
+       [&](Receiver& at) {
+         EXPECT_THAT(asCArrives(at, [&] { at.config->viewIs("r"); }), ElementsAre("+c", "+r"));
        },
        {"a", "b", "c"},
        1,
        {}},
+      {"one that a reactor removes as it arrives was named: made here again, it is sent",
+       [&](Receiver& at) {
+         EXPECT_THAT(asCArrives(at, [&] { at.config->viewDel("c"); }), ElementsAre("+c", "-c"));
+         at.config->viewIs("c");
+       },
+       {"a", "b", "c"},
+       0,
+       {"#5 view('c') is #"}},
       {"a named member removed here is sent",
        [](Receiver& at) { at.config->viewDel("a"); },
        {"b"},

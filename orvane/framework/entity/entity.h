@@ -109,6 +109,10 @@ class Entity : public PtrInterface {
   /// Its adapters have decided about the member that has just left it: what they had not taken of
   /// it is dropped.
   void kivDepartureDecided() const noexcept;
+  /// A member is about to arrive in its collection `id` under `key`, or to leave it: its logs
+  /// write down what they keep by the collection's members first. Raises, having changed nothing,
+  /// if they cannot.
+  void kivMemberChanges(AttributeId id, void const* key, bool arrives) const;
 
   /// The identifier on `out`. An entity that is not on that log yet is announced as a root.
   /// Raises `EntityIdUnavailableException` if the log is closed.

@@ -89,6 +89,7 @@ class Collection {
     try {
       auto const room = owner_.audience()->makeRoom();
       if constexpr (std::derived_from<Member, Entity>) {
+        owner_.kivMemberChanges(Attr::id, &member->fwkKey(), false);
         member->kivRoomToLeave();
       }
       isReady = true;
@@ -182,6 +183,7 @@ class EntityCollection : public Collection<Attr, Map> {
   Ptr<Member> create(Arguments&&... arguments) const {
     auto member = make<Member>(std::forward<Arguments>(arguments)...);
     member->parentAttrIdIs(Attr::id);
+    this->owner_.kivMemberChanges(Attr::id, &member->fwkKey(), true);
     this->map_.insert(member.ptr());
     member->parentIs(&this->owner_);
     return member;

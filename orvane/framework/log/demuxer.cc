@@ -59,6 +59,8 @@ void Demuxer::close() noexcept {
   // What the peer opened ends here: nothing stays in doubt for a later connection to sweep.
   flowIns_.clear();
   transmissions_.clear();
+  lastSought_ = {};
+  making_ = {};
   names_.clear();
   heldBackRemovals_ = 0;
   departing_ = {};  // with its room

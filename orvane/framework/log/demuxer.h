@@ -160,10 +160,29 @@ class Demuxer : public PtrInterface {
 
   /// Borrowed; null if the peer is sending the entity no full transmission.
   Transmission* transmission(EntityId id) const noexcept {
-    return transmissions_.empty() ? nullptr : transmissions_[id];
+    if (transmissions_.empty()) {
+      return nullptr;
+    }
+    if (!lastSought_.isKnown || lastSought_.id != id) {
+      lastSought_ = {true, id, transmissions_[id]};
+    }
+    return lastSought_.found;
   }
   Transmission& transmissionIs(EntityId id);
-  void transmissionDel(EntityId id) noexcept { transmissions_.erase(id); }
+  void transmissionDel(EntityId id) noexcept {
+    transmissions_.erase(id);
+    lastSought_ = {};
+  }
+  /// The member that the peer's naming is making or finding in a collection whose names its
+  /// members keep (`Transmission::Collection::namesByPresence`): its owner's identifier here, the
+  /// collection and the key, borrowed. The key is null between makings.
+  struct Making {
+    EntityId owner;
+    AttributeId id = 0;
+    void const* key = nullptr;
+  };
+  Making const& making() const noexcept { return making_; }
+  void makingIs(Making making) noexcept { making_ = making; }
   /// False while no full transmission holds anything in doubt.
   bool hasTransmissions() const noexcept { return !transmissions_.empty(); }
   /// False while the peer is sending no string in parts and no full transmission, so that no local
@@ -240,6 +259,18 @@ class Demuxer : public PtrInterface {
   // adapter's place on the log.
   HashMap<FlowIn, EntityId> flowIns_;
   HashMap<Transmission, EntityId> transmissions_;
+  // The last of them that `transmission` looked up, or its absence: each change that a frame brings
+  // asks for the same one. Set by `transmission`; forgotten by whatever changes `transmissions_`,
+  // so it lives as long as that stays as it is.
+  struct Sought {
+    bool isKnown = false;
+    EntityId id;
+    Transmission* found = nullptr;
+  };
+  mutable Sought lastSought_;
+  // Set and cleared by an adapter's class around one making (`making`), and cleared by `close`; so
+  // it is clear between frames.
+  Making making_;
   // Every other name: kept by the operations above; emptied by `close`.
   Names names_;
   // Raised and lowered by the adapters that hold removals back; set to none by `close`, whose

@@ -47,6 +47,7 @@ FlowIn* Demuxer::flowInIs(EntityId id) {
 Transmission& Demuxer::transmissionIs(EntityId id) {
   if (!transmissions_.contains(id)) {
     transmissions_.insert(make<Transmission>(id).ptr());
+    lastSought_ = {};
   }
   return *transmissions_[id];
 }

@@ -81,7 +81,15 @@ void Demuxer::checkInvariants() const noexcept {
   // Every transmission belongs to an adapter that is on the log.
   for (Ptr<Transmission> const& transmission : transmissions_) {
     check(reactor(transmission->fwkKey()) != nullptr, "a transmission has its adapter", __LINE__);
+    for (Transmission::Collection const& each : transmission->collections()) {
+      check(!each.namesByPresence || (!each.named && !each.marked && !each.listsDoubt),
+            "names kept by the members are kept nowhere else", __LINE__);
+    }
   }
+  // A key is named by the making of its member only while that is under way, within one frame.
+  check(!making_.key, "no making outlives its frame", __LINE__);
+  check(!lastSought_.isKnown || lastSought_.found == transmissions_[lastSought_.id],
+        "the transmission last sought is the one there", __LINE__);
 }
 
 }  // namespace Kiv::NboAttrLog

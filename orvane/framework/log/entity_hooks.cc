@@ -72,6 +72,15 @@ void Entity::kivRoomToLeave() const {
   }
 }
 
+void Entity::kivMemberChanges(AttributeId id, void const* key, bool arrives) const {
+  for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
+    auto* const owner = reactor->kivRawReactor();
+    if (owner && owner->isStreamAdapter()) {
+      static_cast<Adapter*>(owner)->memberChanges(id, key, arrives);
+    }
+  }
+}
+
 void Entity::kivDepartureDecided() const noexcept {
   for (auto* reactor = reactors().head(); reactor; reactor = ReactorList::next(reactor)) {
     auto* const owner = reactor->kivRawReactor();

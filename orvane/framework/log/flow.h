@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "orvane/framework/collections/hash_map.h"
@@ -175,6 +176,12 @@ class Transmission : public PtrInterface {
     std::unique_ptr<HashMapGeneric> named;
     std::unique_ptr<HashMapGeneric> marked;  ///< null if there were none
     bool listsDoubt = false;                 ///< `marked` holds all that is in doubt
+    /// While nothing but the peer's naming has changed a collection of members that was empty here
+    /// as it opened, the keys named are those of its members, and `named` is null. Set as it
+    /// opens; cleared, with the keys written down in `named`, before anything else changes the
+    /// collection (`Entity::kivMemberChanges`), before the adapter stops hearing it, or as a key
+    /// with no member is named; lives at most as long as the collection is open.
+    bool namesByPresence = false;
   };
 
   explicit Transmission(EntityId entityId) noexcept : entityId_(entityId) {}
@@ -187,13 +194,14 @@ class Transmission : public PtrInterface {
   /// Opens `id` afresh, with nothing named yet.
   Collection& collectionIs(AttributeId id, Framing framing) {
     collectionDel(id);
-    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr, nullptr, false});
+    return collections_.emplace_back(Collection{id, framing, Phase::open, nullptr, nullptr});
   }
   void collectionDel(AttributeId id) noexcept {
     std::erase_if(collections_, [id](Collection const& each) { return each.id == id; });
   }
 
   bool empty() const noexcept { return collections_.empty(); }
+  std::span<Collection const> collections() const noexcept { return collections_; }
   /// Whether the stream is in the middle of it.
   bool isOpen() const noexcept {
     return std::ranges::any_of(collections_,

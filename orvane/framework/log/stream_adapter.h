@@ -136,6 +136,8 @@ class StreamAdapter : public RelayOwner<PtrInterface::NotifieeConst> {
   /// The same for a root that the peer has announced anew, which knows none of the identifiers
   /// that this end gave its members: they come back on the log afresh.
   virtual void reattachMembers() {}
+  /// See `Entity::kivMemberChanges`. The base keeps nothing by its members.
+  virtual void memberChanges(AttributeId /*id*/, void const* /*key*/, bool /*arrives*/) {}
 
   // Access belongs to the connection. These two let a derived class make exceptions; ours make
   // none.
